@@ -92,13 +92,22 @@ CajaImagen* CrearCajaImagen(QWidget* padre, int x, int y, int ancho, int alto)
     return c;
 }
 
-QPlainTextEdit* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
-                               bool barraHorizontal, bool barraVertical)
+void CajaTexto::SetText(const QString& texto)
 {
-    auto* t = new QPlainTextEdit(padre);
+    texto_ = texto;
+    QString visible = texto;
+    visible.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (visible.endsWith(u'\n'))
+        visible.chop(1);
+    setPlainText(visible);
+}
+
+CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
+                          bool barraHorizontal, bool barraVertical)
+{
+    auto* t = new CajaTexto(padre);
     t->setGeometry(RectTwips(x, y, ancho, alto));
     t->setFont(fuente);
-    t->setReadOnly(true);
     t->setLineWrapMode(barraHorizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     t->setHorizontalScrollBarPolicy(barraHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(barraVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -33,6 +33,18 @@ public:
     void Recortar5000();
 };
 
+// A multi-line read-only text box. Text() is exactly what SetText() was given
+// (lines ended by CR LF); the box shows one line per line.
+class CajaTexto : public QPlainTextEdit {
+public:
+    explicit CajaTexto(QWidget* padre) : QPlainTextEdit(padre) { setReadOnly(true); }
+    void SetText(const QString& texto);
+    QString Text() const { return texto_; }
+
+private:
+    QString texto_;
+};
+
 // Returns the picture of a JPEG or bitmap file, or nothing after a message
 // naming the file and the cause.
 std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes);
@@ -43,8 +55,8 @@ QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int an
 QPushButton* CrearBoton(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto);
 QFrame* CrearRectangulo(QWidget* padre, int x, int y, int ancho, int alto);
 CajaImagen* CrearCajaImagen(QWidget* padre, int x, int y, int ancho, int alto);
-// A multi-line read-only box; barras sets Qt::ScrollBarAsNeeded or AlwaysOff.
-QPlainTextEdit* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
+// A multi-line read-only box, with or without each scroll bar.
+CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
                                bool barraHorizontal, bool barraVertical);
 // The default face of buttons and boxes: MS Sans Serif 8.25 pt.
 QFont FuenteDefecto();

@@ -1,5 +1,6 @@
 // Text files as the boxes show them, the open dialog's filter and cancel.
 #include "Apoyo.h"
+#include "Controles.h"
 #include "DialogoComun.h"
 #include "FicherosTexto.h"
 #include <gtest/gtest.h>
@@ -40,6 +41,16 @@ TEST(FicherosTexto, ReadsFromTheAuxiliaryFolderOrNamesTheMissingFile)
     const QString marca = carpeta.Usuario("foto_Marca_Generada.txt");
     Crear(marca, "0.1 -0.2 \r\n\r\n");
     EXPECT_EQ(CargarTextoMarca(e, marca), "0.1 -0.2 \r\n\r\n");
+}
+
+TEST(FicherosTexto, ABoxKeepsTheTextAndShowsOneLinePerLineEmptyOnesIncluded)
+{
+    QWidget padre;
+    CajaTexto* caja = CrearCajaTexto(&padre, 0, 0, 3975, 2055, FuenteDefecto(), true, true);
+    caja->SetText("1 2 \r\n\r\n3 \r\n");
+    EXPECT_EQ(caja->Text(), "1 2 \r\n\r\n3 \r\n");
+    EXPECT_EQ(caja->toPlainText(), "1 2 \n\n3 ");
+    EXPECT_EQ(caja->blockCount(), 3);
 }
 
 TEST(DialogoComun, CancelKeepsTheFileNameAndTheFilterTurnsIntoQtForm)
