@@ -1,9 +1,7 @@
 #include "ProcesosPosix.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFile>
-#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -112,8 +110,8 @@ bool ProcesosPosix::PedirCierre(qintptr ventana)
     // Only a window that is still one of ours gets the request.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (reinterpret_cast<qintptr>(w) == ventana) {
-            QCoreApplication::postEvent(w, new QCloseEvent);
-            return true;
+            // Queued: the window closes (and may refuse) once events are handled again.
+            return QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
         }
     return false;
 }

@@ -2,7 +2,10 @@
 // checked run against real scripts and tools in a temporary folder.
 #include "Apoyo.h"
 #include "Ejecutor.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -99,6 +102,32 @@ TEST(EsperaDeHerramienta, EndsAfterOnePassWhenTheFinishedWindowExistsOrTheProces
         EXPECT_FALSE(p.llamadas.contains("leer"));
         EXPECT_FALSE(r.codigo.has_value());
     }
+}
+
+// With the real services: one of our own top-level windows with that exact
+// title ends the wait at once, and is asked to close.
+TEST(EsperaDeHerramienta, OurFinishedWindowEndsTheWaitOfARealProcess)
+{
+    CarpetaAplicacion carpeta;
+    ProcesosPosix procesos;
+    MensajesRecogidos mensajes;
+    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    carpeta.HerramientaSh("convertir", "sleep 2");
+    ASSERT_TRUE(EscribirGuion(e, GuionConvertir("a.bmp", "a.jpg")));
+    QWidget parecida, finalizado;
+    parecida.setWindowTitle("Finalizado - prog1 ");
+    finalizado.setWindowTitle("Finalizado - prog1");
+    parecida.show();
+    finalizado.show();
+
+    QElapsedTimer reloj;
+    reloj.start();
+    const Ejecucion r = EjecutarYEsperar(e, "/auxiliar/convertir.sh");
+    EXPECT_LT(reloj.elapsed(), 1500);
+    EXPECT_FALSE(r.codigo.has_value());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finalizado.isVisible());
+    EXPECT_TRUE(parecida.isVisible());
 }
 
 class EjecucionComprobada : public testing::Test {
