@@ -174,3 +174,36 @@ TEST(GuionesPosix, CleanUpDeletesIntermediateFilesAndKeepsTheTools)
 }
 
 } // namespace
+
+namespace {
+
+// The embedder and the detector through their own scripts, in an application
+// folder with blanks and shell characters; a failure brings the tool's message.
+TEST(GuionesPosix, TheRealEmbedderAndDetectorRunThroughTheirScripts)
+{
+    if (!CarpetaAplicacion::Real("marca") || !CarpetaAplicacion::Real("desmarca"))
+        GTEST_SKIP() << "marca and desmarca are not part of this build";
+    CarpetaAplicacion carpeta;
+    ProcesosPosix procesos;
+    MensajesRecogidos mensajes;
+    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    EscribirBmp(carpeta.Auxiliar("jpgEnBmp.bmp"), 64, 48);
+
+    ASSERT_TRUE(EjecutarYComprobar(e, GuionMarca("jpgEnBmp.bmp"),
+                                   {carpeta.Auxiliar("out.bmp"), carpeta.Auxiliar("mtotal.txt")}))
+        << mensajes.textos.join("\n").toStdString();
+    ASSERT_TRUE(QFile::copy(carpeta.Auxiliar("jpgEnBmp.bmp"), carpeta.Auxiliar("imagOriginal.bmp")));
+    ASSERT_TRUE(EjecutarYComprobar(e, GuionDesmarcarImagen(), {carpeta.Auxiliar("res.txt")}))
+        << mensajes.textos.join("\n").toStdString();
+
+    QFile::remove(carpeta.Auxiliar("imagOriginal.bmp"));
+    QImage gris(64, 48, QImage::Format_Grayscale8);
+    gris.fill(128);
+    ASSERT_TRUE(gris.save(carpeta.Auxiliar("imagOriginal.bmp"), "BMP"));
+    EXPECT_FALSE(EjecutarYComprobar(e, GuionDesmarcarImagen(), {carpeta.Auxiliar("res.txt")}));
+    ASSERT_EQ(mensajes.textos.size(), 1);
+    EXPECT_TRUE(mensajes.textos[0].contains("24 bpp")) << mensajes.textos[0].toStdString();
+    EXPECT_FALSE(QFile::exists(carpeta.Auxiliar("res.txt"))) << "the old result is gone";
+}
+
+} // namespace
