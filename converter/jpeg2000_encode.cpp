@@ -6,6 +6,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,13 +100,23 @@ struct Plan {
     bool lossy;
 };
 
-// OpenJPEG refuses a tile narrower or lower than 2^(resolutions - 1), so a small
-// picture gets as many decomposition levels as it can hold instead of no output.
+// OpenJPEG refuses a tile narrower or lower than 2^(resolutions - 1) and aborts on
+// a plane with an empty resolution level, so a small picture (or a strongly
+// subsampled plane) gets as many decomposition levels as every plane can hold
+// instead of no output.
 int32_t usable_resolutions(const PlanarImage* image, int32_t asked)
 {
-    const int32_t side = std::min(image->x_end - image->x_origin, image->y_end - image->y_origin);
+    int64_t side = INT64_MAX;
+    for (int32_t i = 0; i < image->plane_count; ++i) {
+        const ImagePlane& p = image->planes[i];
+        side = std::min<int64_t>(side, ceil_div(image->x_end, p.x_step) - ceil_div(image->x_origin, p.x_step));
+        side = std::min<int64_t>(side, ceil_div(image->y_end, p.y_step) - ceil_div(image->y_origin, p.y_step));
+    }
+    if (side < 1) {
+        return 0;  // a plane without samples
+    }
     int32_t r = asked;
-    while (r > 1 && (static_cast<int64_t>(1) << (r - 1)) > side) {
+    while (r > 1 && (int64_t{1} << (r - 1)) > side) {
         --r;
     }
     return r;
@@ -394,6 +405,9 @@ int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_le
     }
     const Plan plan{image, usable_resolutions(image, params->resolutions), params->layers,
                     params->lossy == 1};
+    if (plan.resolutions < 1) {
+        return 0;
+    }
     const int32_t boxes = params->codestream_only == 1 ? 0 : jp2_header_size(image);
     if (allowed <= boxes) {
         return 0;
@@ -401,30 +415,31 @@ int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_le
     Sink sink{buffer + boxes, allowed - boxes, 0, 0};
 
     // Reversible coding first tries without a limit: the result is lossless
-    // whenever that fits.
-    double limit = plan.lossy ? static_cast<double>(sink.capacity - kTilePartHeader) : 0.0;
-    bool fitted = false;
-    for (int attempt = 0; attempt < kMaxAttempts && !fitted; ++attempt) {
-        if (attempt > 0 && limit <= 0.0) {
+    // whenever that fits. Then the layers get the space left less the tile-part
+    // header, and whenever the library's own estimate still overshoots, that much
+    // less again.
+    const double first_limit = static_cast<double>(sink.capacity - kTilePartHeader);
+    bool unlimited = !plan.lossy;
+    double limit = first_limit;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        if (!unlimited && limit <= 0.0) {
             return 0;
         }
         sink.position = 0;
         sink.end = 0;
-        if (!encode_once(plan, limit, &sink)) {
-            if (limit == 0.0) {
-                limit = static_cast<double>(sink.capacity - kTilePartHeader);
-                continue;
-            }
-            return 0;
-        }
-        if (sink.end <= sink.capacity) {
-            fitted = true;
+        const bool coded = encode_once(plan, unlimited ? 0.0 : limit, &sink);
+        if (coded && sink.end <= sink.capacity) {
             break;
         }
-        const double first_limit = static_cast<double>(sink.capacity - kTilePartHeader);
-        limit = limit == 0.0 ? first_limit : limit - static_cast<double>(sink.end - sink.capacity) - 16.0;
+        if (!coded && !unlimited) {
+            return 0;
+        }
+        if (!unlimited) {
+            limit -= static_cast<double>(sink.end - sink.capacity) + 16.0;
+        }
+        unlimited = false;
     }
-    if (!fitted) {
+    if (sink.end > sink.capacity || sink.end == 0) {
         return 0;
     }
 

@@ -289,6 +289,47 @@ TEST(Encode, OriginAndSubsampledPlanesComeBackUnchanged)
     }
 }
 
+// Geometries a decoded code stream can bring: each encodes both ways and decodes
+// to the same area, or is refused when a plane has no sample at all.
+TEST(Encode, OddGeometriesEncodeOrAreRefused)
+{
+    struct Case {
+        const char* name;
+        int32_t x_origin, y_origin, x_end, y_end;
+        int32_t x_step0, y_step0;  // of plane 0; plane 1 has steps 1
+        bool encodable;
+    };
+    const Case cases[] = {
+        {"one pixel", 0, 0, 1, 1, 1, 1, true},
+        {"one row", 0, 0, 200, 1, 1, 1, true},
+        {"plane two samples wide", 4, 0, 12, 12, 4, 1, true},
+        {"plane one sample high", 0, 3, 40, 9, 1, 5, true},
+        {"plane without samples", 1, 0, 3, 8, 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        const ImagePtr image = make_photo(c.x_end - c.x_origin, c.y_end - c.y_origin, 2);
+        image->x_origin = c.x_origin;
+        image->y_origin = c.y_origin;
+        image->x_end = c.x_end;
+        image->y_end = c.y_end;
+        image->planes[0].x_step = c.x_step0;
+        image->planes[0].y_step = c.y_step0;
+        for (int32_t lossy : {0, 1}) {
+            const Encoded e = encode(*image, 5000, lossy, 0);
+            if (!c.encodable) {
+                EXPECT_EQ(e.result, 0) << c.name;
+                continue;
+            }
+            ASSERT_GT(e.result, 0) << c.name << " lossy " << lossy;
+            const ImagePtr back = decode(e.bytes);
+            ASSERT_TRUE(back) << c.name;
+            EXPECT_EQ(back->x_origin, c.x_origin) << c.name;
+            EXPECT_EQ(back->y_end, c.y_end) << c.name;
+            EXPECT_EQ(back->planes[0].x_step, c.x_step0) << c.name;
+        }
+    }
+}
+
 TEST(Encode, LayersShareTheBudget)
 {
     const ImagePtr image = make_photo(120, 90, 3);
