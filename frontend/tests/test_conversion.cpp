@@ -3,7 +3,9 @@
 // files', holds blanks and shell characters.
 #include "Apoyo.h"
 #include "Controles.h"
+#include "Ejecutor.h"
 #include "FormConvertir1.h"
+#include "FormMarcar.h"
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -120,6 +122,23 @@ TEST(Conversion, BmpToJp2ChecksThatTheJp2WasWritten)
     EXPECT_EQ(b.mensajes.textos[0], "No se ha podido crear el fichero \"" + b.carpeta.Usuario("foto.jp2") +
                                          "\": la herramienta no lo ha escrito.");
     EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+}
+
+// The display copy of a JPEG 2000 file to mark stays for the marking.
+TEST(Conversion, AJp2OpenedForMarkingKeepsItsDisplayCopy)
+{
+    Banco b;
+    const QString jp2 = b.carpeta.Usuario("foto.jp2");
+    ASSERT_TRUE(EjecutarYComprobar(b.estado().entorno,
+                                   GuionConvAJP2(EscribirBmp(b.carpeta.Usuario("foto.bmp"), 24, 16), jp2), {jp2}));
+    b.Menu(b.mdi->MnuItemJ2kUnaVez);
+    Abrir(b, jp2);
+    EXPECT_EQ(b.dialogo.filtros.last(), "JPG2000 (*.jp2)|*.jp2");
+    EXPECT_EQ(b.estado().rutaImgCorrecta, b.carpeta.Auxiliar("ImgCorrecta.bmp"));
+    EXPECT_EQ(Leer(b.carpeta.Auxiliar("ImgCorrecta.bmp")).size(), QSize(24, 16));
+    EXPECT_EQ(b.mdi->ventanas.SiCargada<FormMarcar>()->Picture1->size(), QSize(24, 16));
+    EXPECT_EQ(b.estado().ficheroSalida, jp2);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
 }
 
 TEST(Conversion, AJp2ThatCannotBeConvertedForDisplayLeavesTheWindowAsItWas)
