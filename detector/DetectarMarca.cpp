@@ -70,8 +70,8 @@ ResultadoDeteccion DetectarMarca(int32_t W, int32_t H, const uint8_t* original, 
     // One block row of the two luminance planes at a time: every block is
     // transformed and estimated on its own, so the numbers are those of the
     // whole planes.
-    Plano o(8, g.PW);
-    Plano k(8, g.PW);
+    Plano o = Franja(g.PW);
+    Plano k = Franja(g.PW);
     VolcadosCentro centro;
     double zo[kTamZigzag], zm[kTamZigzag], e[kTamZigzag], m[kTamZigzag];
     for (size_t y0 = 0; y0 < g.PH; y0 += 8) {

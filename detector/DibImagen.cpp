@@ -1,6 +1,7 @@
 #include "DibImagen.h"
 
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -72,21 +73,49 @@ void DibImagen::PonerCabecera(const CabeceraDib& c)
 int32_t DibImagen::Ancho() const { return static_cast<int32_t>(Leer32(bloque_.get() + 4)); }
 int32_t DibImagen::Alto() const { return static_cast<int32_t>(Leer32(bloque_.get() + 8)); }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QVE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVE_ASAN 1
+#endif
+#endif
+
+void LiberaBloque::operator()(uint8_t* p) const
+{
+    if (mapeados != 0) {
+        munmap(p, mapeados);
+    } else {
+        std::free(p);
+    }
+}
+
 std::optional<DibImagen> DibImagen::Reservar(uint64_t bytes_pixeles)
 {
     if (bytes_pixeles > kMaxBytesPixeles) {
         return std::nullopt;
     }
     const size_t bytes = kBytesCabeceraDib + static_cast<size_t>(bytes_pixeles);
-    // calloc hands out fresh zero pages for large blocks, so the pixels are
-    // touched only once, by the read that fills them.
+    DibImagen imagen;
+    imagen.bytes_ = bytes;
+#ifndef QVE_ASAN  // the sanitizer watches heap blocks only
+    if (bytes >= (size_t{8} << 20)) {
+        // A large image is filled once by a read: zero pages from the kernel,
+        // in huge pages where the system allows, fault in far fewer times.
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            return std::nullopt;
+        }
+        madvise(p, bytes, MADV_HUGEPAGE);
+        imagen.bloque_ = std::unique_ptr<uint8_t, LiberaBloque>(static_cast<uint8_t*>(p), LiberaBloque{bytes});
+        return imagen;
+    }
+#endif
     auto* p = static_cast<uint8_t*>(std::calloc(bytes, 1));
     if (p == nullptr) {
         return std::nullopt;
     }
-    DibImagen imagen;
     imagen.bloque_.reset(p);
-    imagen.bytes_ = bytes;
     return imagen;
 }
 

@@ -51,6 +51,11 @@ inline uint64_t PasoFila(int64_t ancho) { return ((static_cast<uint64_t>(ancho) 
 // or the data would exceed kMaxBytesPixeles.
 uint64_t BytesPixeles24(int64_t ancho, int64_t alto);
 
+struct LiberaBloque {
+    size_t mapeados = 0;  // bytes of an anonymous mapping, 0 for a calloc block
+    void operator()(uint8_t* p) const;
+};
+
 class DibImagen {
 public:
     // The image's header as stored in its block.
@@ -69,10 +74,7 @@ public:
     static std::optional<DibImagen> Reservar(uint64_t bytes_pixeles);
 
 private:
-    struct Libera {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Libera> bloque_;
+    std::unique_ptr<uint8_t, LiberaBloque> bloque_;
     size_t bytes_ = 0;
 };
 

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kDraws = 32768;
-constexpr size_t kTexto = 12;  // "-1.000000 " and room to spare
+constexpr size_t kTexto = 16;  // "-1.000000 " in a slot copied whole
 
 // Only 32768 angles exist, so their sines and cosines and the text of each are
 // worked out once; a mark of any size is then table look-ups and copies.
@@ -47,7 +47,7 @@ const TablaAngulos& Tabla()
 
 }  // namespace
 
-void GeneradorMarca::SiguienteFila(double m[kTamZigzag], std::string* linea)
+size_t GeneradorMarca::SiguienteFila(double m[kTamZigzag], char* linea)
 {
     const TablaAngulos& t = Tabla();
     int b[kTamZigzag / 2];
@@ -57,15 +57,21 @@ void GeneradorMarca::SiguienteFila(double m[kTamZigzag], std::string* linea)
         m[kTamZigzag - 1 - j] = t.coseno[b[j]];
         m[j] = t.seno[b[j]];
     }
-    if (linea != nullptr) {
-        for (int j = 0; j < kTamZigzag / 2; ++j) {
-            linea->append(t.textoSeno[b[j]], t.largoSeno[b[j]]);
-        }
-        for (int j = kTamZigzag / 2 - 1; j >= 0; --j) {
-            linea->append(t.textoCoseno[b[j]], t.largoCoseno[b[j]]);
-        }
-        *linea += "\r\n";
+    if (linea == nullptr) {
+        return 0;
     }
+    char* p = linea;
+    for (int j = 0; j < kTamZigzag / 2; ++j) {
+        std::memcpy(p, t.textoSeno[b[j]], kTexto);
+        p += t.largoSeno[b[j]];
+    }
+    for (int j = kTamZigzag / 2 - 1; j >= 0; --j) {
+        std::memcpy(p, t.textoCoseno[b[j]], kTexto);
+        p += t.largoCoseno[b[j]];
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    return static_cast<size_t>(p - linea);
 }
 
 std::vector<FilaMarca> GenerarMarca(size_t R, uint32_t semilla)

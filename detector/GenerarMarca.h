@@ -28,13 +28,16 @@ private:
     uint32_t estado_;
 };
 
+// Room SiguienteFila needs for one mark-file line.
+inline constexpr size_t kMaxLineaMarca = kTamZigzag * 16 + 2;
+
 // The rows of M one block at a time, so a mark of any size costs no memory.
 class GeneradorMarca {
 public:
     explicit GeneradorMarca(uint32_t semilla) : azar_(semilla) {}
-    // Fills the next block's row of M and, when `linea` is given, appends its
-    // mark-file line to it.
-    void SiguienteFila(double m[kTamZigzag], std::string* linea);
+    // Fills the next block's row of M and, when `linea` is given, writes its
+    // mark-file line there (room for kMaxLineaMarca bytes). Returns the line's length.
+    size_t SiguienteFila(double m[kTamZigzag], char* linea);
 
 private:
     Azar azar_;

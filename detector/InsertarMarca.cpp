@@ -7,6 +7,8 @@
 #include "Tdc.h"
 #include "Volcados.h"
 
+#include <vector>
+
 void MarcarZigzag(double z[kTamZigzag], const double m[kTamZigzag])
 {
     for (int j = 0; j < kTamZigzag; ++j) {
@@ -25,11 +27,11 @@ bool InsertarMarca(int32_t W, int32_t H, const uint8_t* original, uint8_t* desti
     // The draws do not depend on the image, so each block takes its row of M
     // as it comes and the mark file is written as it grows.
     GeneradorMarca generador(semilla);
-    std::string lote;
     constexpr size_t kLote = 1 << 16;
-    lote.reserve(kLote + 512);
+    std::vector<char> lote(kLote + kMaxLineaMarca);
+    size_t enLote = 0;
 
-    Plano y(8, g.PW), cb(8, g.PW), cr(8, g.PW);
+    Plano y = Franja(g.PW), cb = Franja(g.PW), cr = Franja(g.PW);
     std::string bloque0, bloque1, bloque2, bloque3, zig0, zig1, mbloque;
     double z[kTamZigzag], m[kTamZigzag];
     for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
@@ -43,7 +45,11 @@ bool InsertarMarca(int32_t W, int32_t H, const uint8_t* original, uint8_t* desti
             if (esCentro) {
                 bloque1 = VolcarBloque(y, 0, x);
             }
-            generador.SiguienteFila(m, &lote);
+            enLote += generador.SiguienteFila(m, lote.data() + enLote);
+            if (enLote >= kLote) {
+                std::fwrite(lote.data(), 1, enLote, fichMarca);  // a failure shows at Confirmar
+                enLote = 0;
+            }
             ExtraerZigzag(y, 0, x, z);
             if (esCentro) {
                 mbloque = VolcarVector(m);
@@ -60,13 +66,9 @@ bool InsertarMarca(int32_t W, int32_t H, const uint8_t* original, uint8_t* desti
                 bloque3 = VolcarBloque(y, 0, x);
             }
         }
-        if (lote.size() >= kLote) {
-            std::fwrite(lote.data(), 1, lote.size(), fichMarca);  // a failure shows at Confirmar
-            lote.clear();
-        }
         YCbCrARgbFranja(y, cb, cr, W, H, y0, destino);
     }
-    std::fwrite(lote.data(), 1, lote.size(), fichMarca);
+    std::fwrite(lote.data(), 1, enLote, fichMarca);
 
     return salida.Escribir("bloque0i.txt", bloque0) && salida.Escribir("bloque1i.txt", bloque1) &&
            salida.Escribir("bloque2i.txt", bloque2) && salida.Escribir("bloque3i.txt", bloque3) &&

@@ -6,7 +6,18 @@
 
 namespace {
 
-bool EsBlanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+struct Blancos {
+    bool es[256] = {};
+    Blancos()
+    {
+        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+            es[c] = true;
+        }
+    }
+};
+const Blancos kBlancos;
+
+inline bool EsBlanco(char c) { return kBlancos.es[static_cast<unsigned char>(c)]; }
 
 // The token as it may be shown in a one-line message.
 std::string Mostrable(std::string_view token)

@@ -13,16 +13,25 @@
 
 struct Plano {
     Plano() = default;
-    Plano(size_t alto, size_t ancho) : alto(alto), ancho(ancho), muestras(alto * ancho, 0.0) {}
-    double* Fila(size_t y) { return muestras.data() + y * ancho; }
-    const double* Fila(size_t y) const { return muestras.data() + y * ancho; }
-    double& En(size_t y, size_t x) { return muestras[y * ancho + x]; }
-    double En(size_t y, size_t x) const { return muestras[y * ancho + x]; }
+    // `paso` (at least `ancho`) is the distance between rows in samples.
+    Plano(size_t alto, size_t ancho, size_t paso = 0)
+        : alto(alto), ancho(ancho), paso(paso < ancho ? ancho : paso), muestras(alto * this->paso, 0.0)
+    {
+    }
+    double* Fila(size_t y) { return muestras.data() + y * paso; }
+    const double* Fila(size_t y) const { return muestras.data() + y * paso; }
+    double& En(size_t y, size_t x) { return muestras[y * paso + x]; }
+    double En(size_t y, size_t x) const { return muestras[y * paso + x]; }
 
     size_t alto = 0;
     size_t ancho = 0;
+    size_t paso = 0;
     std::vector<double> muestras;  // row-major, plane row 0 (the image's top row) first
 };
+
+// A strip of 8 plane rows of width `ancho`. Its rows are not a power of two
+// apart, so the 8 rows of a block do not all fall into one cache set.
+inline Plano Franja(size_t ancho) { return Plano(8, ancho, ancho + 8); }
 
 // Three planes of PH rows of PW samples.
 struct PlanosYCbCr {

@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t tam)
             img.BytesBloque() != kBytesCabeceraDib + bytes) {
             std::abort();
         }
-        static volatile unsigned sumidero;
-        sumidero = img.Pixeles()[0] + img.Pixeles()[bytes - 1];
+        volatile uint8_t primero = img.Pixeles()[0];
+        volatile uint8_t ultimo = img.Pixeles()[bytes - 1];
+        (void)primero;
+        (void)ultimo;
     }
     return 0;
 }

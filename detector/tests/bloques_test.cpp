@@ -4,8 +4,11 @@
 #include "Tdc.h"
 #include "Zigzag.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 
 namespace {
@@ -66,6 +69,47 @@ TEST(RgbAYCbCr, ConvertsTopRowFirstAndZeroesThePadding)
     }
 }
 
+// The conversions are written for speed; every value must still be the one
+// the formulas give, bit for bit.
+TEST(RgbAYCbCr, BothConversionsEqualTheFormulasExactly)
+{
+    const int32_t W = 64, H = 64;
+    std::vector<uint8_t> px = PixelesAzar(W, H, 9);
+    for (int i = 0; i < 256; ++i) {  // every byte value in every channel
+        px[3 * i] = px[3 * i + 4] = px[3 * i + 8] = static_cast<uint8_t>(i);
+    }
+    PlanosYCbCr p(H, W);
+    RgbAYCbCr(W, H, px.data(), p);
+    for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; ++x) {
+            const uint8_t* q = px.data() + (H - 1 - y) * Paso(W) + 3 * x;
+            const double r = q[2] - 128, g = q[1] - 128, b = q[0] - 128;
+            ASSERT_EQ(p.y.En(y, x), 0.299 * r + 0.587 * g + 0.114 * b);
+            ASSERT_EQ(p.cb.En(y, x), -0.1687 * r - 0.3313 * g + 0.5 * b + 16);
+            ASSERT_EQ(p.cr.En(y, x), 0.5 * r - 0.4187 * g - 0.0813 * b + 16);
+        }
+    }
+    std::mt19937_64 azar(4);
+    std::uniform_real_distribution<double> d(-1500, 1500);
+    for (double& v : p.y.muestras) {
+        v = d(azar) / (azar() % 2 ? 1 : 8);
+    }
+    YCbCrARgb(p, W, H, px.data());
+    auto formula = [](double v) {
+        const double t = std::trunc(v) + 128;
+        return static_cast<uint8_t>(t < 0 ? 0 : t > 255 ? 255 : t);
+    };
+    for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; ++x) {
+            const double Y = p.y.En(y, x), cb = p.cb.En(y, x) - 16, cr = p.cr.En(y, x) - 16;
+            const uint8_t* q = px.data() + (H - 1 - y) * Paso(W) + 3 * x;
+            ASSERT_EQ(q[0], formula(Y + 1.772 * cb));
+            ASSERT_EQ(q[1], formula(Y - 0.34414 * cb - 0.71414 * cr));
+            ASSERT_EQ(q[2], formula(Y + 1.402 * cr));
+        }
+    }
+}
+
 TEST(YCbCrARgb, TruncatesTowardZeroClampsAndKeepsThePadding)
 {
     const int32_t W = 5, H = 2;  // stride 16: one padding byte per row
@@ -121,6 +165,58 @@ TEST(Tdc, ImpulseGivesTheOuterProductsAndTouchesOnlyItsBlock)
                 // C x I x CT gives C[u][0] C[v][0]; CT x I x C gives C[0][u] C[0][v].
                 const double esperado = inversa ? kMatrizC[0][u] * kMatrizC[0][v] : kMatrizC[u][0] * kMatrizC[v][0];
                 EXPECT_EQ(p.En(y, x), esperado) << (inversa ? "ITDC " : "TDC ") << u << "," << v;
+            }
+        }
+    }
+}
+
+// The transforms as their sums are written, term by term from 0 in ascending k.
+void Literal(bool inversa, double b[8][8])
+{
+    auto c = [inversa](int f, int k) { return inversa ? kMatrizC[k][f] : kMatrizC[f][k]; };  // A = C or CT
+    double P[8][8], T[8][8];
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            P[i][j] = 0;
+            for (int k = 0; k < 8; ++k) {
+                P[i][j] = P[i][j] + c(i, k) * b[k][j];
+            }
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            T[i][j] = 0;
+            for (int k = 0; k < 8; ++k) {
+                T[i][j] = T[i][j] + P[i][k] * c(j, k);  // B = CT or C
+            }
+        }
+    }
+    std::memcpy(b, T, sizeof T);
+}
+
+TEST(Tdc, BothTransformsEqualTheirSumsExactly)
+{
+    std::mt19937_64 azar(5);
+    std::uniform_real_distribution<double> d(-300, 300);
+    for (int n = 0; n < 200; ++n) {
+        for (const bool inversa : {false, true}) {
+            Plano p(8, 13, 21);
+            double b[8][8];
+            for (int i = 0; i < 8; ++i) {
+                for (int j = 0; j < 8; ++j) {
+                    // Some zeros of both signs, where the order of the sums shows.
+                    const uint64_t r = azar() % 8;
+                    b[i][j] = r == 0 ? 0.0 : r == 1 ? -0.0 : d(azar);
+                    p.En(i, 3 + j) = b[i][j];
+                }
+            }
+            inversa ? AplicarITDC(p, 0, 3) : AplicarTDC(p, 0, 3);
+            Literal(inversa, b);
+            for (int i = 0; i < 8; ++i) {
+                for (int j = 0; j < 8; ++j) {
+                    ASSERT_EQ(std::bit_cast<uint64_t>(p.En(i, 3 + j)), std::bit_cast<uint64_t>(b[i][j]))
+                        << (inversa ? "ITDC " : "TDC ") << i << "," << j;
+                }
             }
         }
     }
