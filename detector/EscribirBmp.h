@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+// The status codes of the writer; 3 (the image's memory could not be locked)
+// has no counterpart here.
 inline constexpr uint16_t kBmpEscrito = 0;
 inline constexpr uint16_t kBmpNoSeEscribe = 4;
 inline constexpr uint16_t kBmpSinImagen = 20;

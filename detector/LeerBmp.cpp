@@ -26,6 +26,9 @@ LecturaBmp LeerBmpDe(std::FILE* f)
 {
     uint8_t fh[14];
     if (std::fread(fh, 1, sizeof fh, f) != sizeof fh) {
+        if (std::ferror(f)) {  // a folder, for one, opens but cannot be read
+            return Fallo(FalloBmp::NoSeAbre, std::string("no se puede leer: ") + std::strerror(errno));
+        }
         return Fallo(FalloBmp::No24Bpp, "cabecera incompleta");
     }
     if (Leer16(fh) != 0x4D42) {

@@ -15,7 +15,7 @@
 
 enum class FalloBmp {
     Ninguno,
-    NoSeAbre,     // the file cannot be opened
+    NoSeAbre,     // the file cannot be opened or read
     No24Bpp,      // not a bitmap, truncated header, core header, depth not 24, no pixel data
     Dimensiones,  // width or height zero or negative, or pixel data too large
     SinMemoria,

@@ -81,6 +81,8 @@ TEST(Desmarca, EveryFailureIsReportedAndWritesNoResult)
          {"imagOriginal.bmp"}, 1, aviso + "desmarca: imagOriginal.bmp: tiene 8 bits por pixel, no 24\n", true},
         {"original with negative height", [&] { EscribirFichero("imagOriginal.bmp", BytesBmp(24, -16, px)); },
          {"imagOriginal.bmp"}, 1, "desmarca: imagOriginal.bmp: dimensiones no validas: 24x-16\n", true},
+        {"original is a folder", [] { std::filesystem::create_directory("carpeta.bmp"); }, {"carpeta.bmp"}, 1,
+         "desmarca: carpeta.bmp: no se puede leer: Is a directory\n", true},
         {"path with a blank is cut at the blank", [] {}, {"mi carpeta/imagOriginal.bmp"}, 1,
          "desmarca: mi: no se puede abrir: No such file or directory\n", true},
         {"derror.txt left by an earlier run", [] { EscribirFichero("derror.txt", "x"); }, {"imagOriginal.bmp"}, 1,
