@@ -15,6 +15,20 @@ struct Jpeg2000Params {
     int32_t codestream_only;  // 1 bare code stream, 0 wrapped in JP2 boxes
 };
 
+// Quantisation step of one sub-band as the QCD marker segment carries it.
+struct Jpeg2000Step {
+    int32_t exponent;  // 5 bits
+    int32_t mantissa;  // 11 bits
+};
+
+// Largest number of resolution levels a code stream may have (32 decompositions).
+constexpr int32_t kJpeg2000MaxResolutions = 33;
+
+// Fills steps[0 .. 3 * resolutions - 3] (bands LL, then HL, LH, HH from the coarsest
+// level) and returns the band count; -1 on a null array or resolutions outside
+// 1..kJpeg2000MaxResolutions. lossy = 1: 9/7 with quantisation; otherwise 5/3 without.
+int compute_step_sizes(int32_t resolutions, int32_t precision, int32_t lossy, Jpeg2000Step* steps);
+
 // Bytes placed in `buffer` (> 0); 0 on null arguments, a negative length or when the
 // output cannot be made within the budget; -10 layers outside 1..32; -11 buffer
 // shorter than target_bytes / layers.
@@ -27,4 +41,13 @@ int read_jpeg2000_file(FILE* file, PlanarImage** out);
 
 // Code stream bytes consumed (> 0) and a new image in *out; -1 null arguments or
 // length below 1; -3 stream cut short or damaged; -4 a marker expected and not found.
+// Code streams longer than 2^31 - 1 bytes are refused with -1; headers whose planes
+// would hold more than kJpeg2000MaxSamples samples in all with -3; -2 when memory
+// for the image runs out.
 int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
+
+// Most samples, all planes together, of an image the decoder makes (1 GiB of samples).
+constexpr int64_t kJpeg2000MaxSamples = int64_t{1} << 28;
+
+// decode_jpeg2000 with a smaller sample limit (the fuzz harness keeps memory low).
+int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** out, int64_t max_samples);

@@ -1,0 +1,96 @@
+#include "jpeg2000_codestream.h"
+
+namespace {
+
+// Markers 0xFF00..0xFF2F do not exist; 0xFF30..0xFF3F stand alone without a length.
+bool is_marker(uint16_t code)
+{
+    return code >= 0xFF30;
+}
+
+// Markers that may not stand between SIZ and the first SOT.
+bool forbidden_in_main_header(uint16_t code)
+{
+    switch (code) {
+    case kMarkerSoc:
+    case kMarkerSiz:
+    case 0xFF58:  // PLT
+    case 0xFF61:  // PPT
+    case 0xFF91:  // SOP
+    case 0xFF92:  // EPH
+    case 0xFF93:  // SOD
+    case kMarkerEoc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int scan_main_header(const uint8_t* data, int64_t length, MainHeaderInfo* info)
+{
+    if (length < 4) {
+        return length >= 2 && read_u16be(data) != kMarkerSoc ? -4 : -3;
+    }
+    if (read_u16be(data) != kMarkerSoc || read_u16be(data + 2) != kMarkerSiz) {
+        return -4;
+    }
+    *info = MainHeaderInfo{-1, 2, -1, -1, -1};
+    int64_t pos = 2;
+    for (;;) {
+        if (pos + 2 > length) {
+            return -3;
+        }
+        const uint16_t code = read_u16be(data + pos);
+        if (!is_marker(code) || (pos > 2 && forbidden_in_main_header(code))) {
+            return -4;
+        }
+        if (code == kMarkerSot) {
+            info->end = pos;
+            return 0;
+        }
+        if (code <= 0xFF3F) {
+            pos += 2;
+            continue;
+        }
+        if (pos + 4 > length) {
+            return -3;
+        }
+        const uint16_t segment = read_u16be(data + pos + 2);
+        if (segment < 2 || pos + 2 + segment > length) {
+            return -3;
+        }
+        if (code == kMarkerCod && info->cod_offset < 0) {
+            info->cod_offset = pos;
+        } else if (code == kMarkerQcd && info->qcd_offset < 0) {
+            info->qcd_offset = pos;
+        } else if (code == kMarkerCom && info->com_offset < 0) {
+            info->com_offset = pos;
+        }
+        pos += 2 + segment;
+    }
+}
+
+int64_t find_codestream_end(const uint8_t* data, int64_t length, int64_t first_sot)
+{
+    int64_t pos = first_sot;
+    while (pos + 2 <= length) {
+        const uint16_t code = read_u16be(data + pos);
+        if (code == kMarkerEoc) {
+            return pos + 2;
+        }
+        if (code != kMarkerSot || pos + 12 > length) {
+            return -1;
+        }
+        const uint32_t part_length = read_u32be(data + pos + 6);
+        if (part_length == 0) {
+            return length;
+        }
+        if (part_length < 14) {
+            return -1;
+        }
+        pos += part_length;
+    }
+    return -1;
+}

@@ -1,0 +1,196 @@
+#include "jpeg2000_test_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+ImagePtr make_image(int32_t width, int32_t height, int32_t planes, int32_t precision,
+                    const std::function<int32_t(int32_t, int32_t, int32_t)>& value)
+{
+    auto* image = static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage)));
+    image->x_end = width;
+    image->y_end = height;
+    image->plane_count = planes;
+    image->planes = static_cast<ImagePlane*>(alloc_zeroed(sizeof(ImagePlane) * planes));
+    for (int32_t c = 0; c < planes; ++c) {
+        ImagePlane& p = image->planes[c];
+        p = ImagePlane{1, 1, precision, 0,
+                       static_cast<int32_t*>(alloc_zeroed(sizeof(int32_t) * size_t(width) * height))};
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                p.samples[size_t(y) * width + x] = value(c, x, y);
+            }
+        }
+    }
+    return ImagePtr(image);
+}
+
+ImagePtr make_photo(int32_t width, int32_t height, int32_t planes)
+{
+    std::mt19937 noise(12345);
+    return make_image(width, height, planes, 8, [&](int32_t c, int32_t x, int32_t y) {
+        const double shade = 100 + 60 * std::sin(x * 0.05 + c) * std::cos(y * 0.07);
+        const double edge = ((x / 23 + y / 17) % 3 == 0) ? 50 : 0;
+        const double grain = double(noise() % 9) - 4;
+        return int32_t(std::lround(std::clamp(shade + edge + grain, 0.0, 255.0)));
+    });
+}
+
+namespace {
+
+int skip_blanks_and_comments(std::istream& in)
+{
+    int ch = in.peek();
+    while (ch == '#' || std::isspace(ch)) {
+        if (ch == '#') {
+            std::string line;
+            std::getline(in, line);
+        } else {
+            in.get();
+        }
+        ch = in.peek();
+    }
+    return ch;
+}
+
+}  // namespace
+
+ImagePtr read_pnm(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    if (magic != "P5" && magic != "P6") {
+        return nullptr;
+    }
+    int32_t w = 0, h = 0, maxval = 0;
+    skip_blanks_and_comments(in);
+    in >> w;
+    skip_blanks_and_comments(in);
+    in >> h;
+    skip_blanks_and_comments(in);
+    in >> maxval;
+    in.get();
+    if (!in || maxval != 255) {
+        return nullptr;
+    }
+    const int32_t planes = magic == "P6" ? 3 : 1;
+    std::vector<uint8_t> bytes(size_t(w) * h * planes);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!in) {
+        return nullptr;
+    }
+    return make_image(w, h, planes, 8, [&](int32_t c, int32_t x, int32_t y) {
+        return int32_t(bytes[(size_t(y) * w + x) * planes + c]);
+    });
+}
+
+bool same_pixels(const PlanarImage& a, const PlanarImage& b)
+{
+    if (a.x_end - a.x_origin != b.x_end - b.x_origin || a.y_end - a.y_origin != b.y_end - b.y_origin ||
+        a.plane_count != b.plane_count) {
+        return false;
+    }
+    const size_t n = size_t(a.x_end - a.x_origin) * (a.y_end - a.y_origin);
+    for (int32_t c = 0; c < a.plane_count; ++c) {
+        if (a.planes[c].x_step != 1 || b.planes[c].x_step != 1 || a.planes[c].y_step != 1 ||
+            b.planes[c].y_step != 1) {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (a.planes[c].samples[i] != b.planes[c].samples[i]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+fs::path corpus_path(const std::string& relative)
+{
+    const fs::path root = QVE_CORPUS_DIR;
+    if (root.empty() || !fs::exists(root / relative)) {
+        return {};
+    }
+    return root / relative;
+}
+
+ImagePtr read_corpus_bitmap(const std::string& relative)
+{
+    const fs::path path = corpus_path(relative);
+    if (path.empty()) {
+        return nullptr;
+    }
+    const std::vector<uint8_t> f = read_file(path);
+    const auto le32 = [&](size_t o) { return int32_t(f[o] | f[o + 1] << 8 | f[o + 2] << 16 | f[o + 3] << 24); };
+    const int32_t offset = le32(10), w = le32(18), h = le32(22), bits = f[28] | f[29] << 8;
+    if (bits != 8 && bits != 24) {
+        return nullptr;
+    }
+    const int32_t planes = bits == 24 ? 3 : 1;
+    const size_t stride = (size_t(w) * bits / 8 + 3) / 4 * 4;
+    return make_image(w, h, planes, 8, [&](int32_t c, int32_t x, int32_t y) {
+        const size_t row = size_t(offset) + size_t(h - 1 - y) * stride;
+        if (planes == 1) {
+            return int32_t(f[54 + 4 * f[row + x]]);  // grey palette level
+        }
+        return int32_t(f[row + 3 * size_t(x) + 2 - c]);
+    });
+}
+
+bool have_reference_decoder()
+{
+    return std::string(QVE_OPJ_DECOMPRESS).size() > 0 && fs::exists(QVE_OPJ_DECOMPRESS);
+}
+
+ImagePtr reference_decode(const fs::path& input, const fs::path& work_dir)
+{
+    if (!have_reference_decoder()) {
+        return nullptr;
+    }
+    // opj_decompress picks the codec by the name, so give it one that matches.
+    const std::vector<uint8_t> bytes = read_file(input);
+    const bool jp2 = bytes.size() >= 12 && bytes[4] == 'j' && bytes[5] == 'P';
+    const fs::path named = work_dir / (jp2 ? "reference_in.jp2" : "reference_in.j2k");
+    write_file(named, bytes.data(), bytes.size());
+    // PNM output is a PGM for one plane and a PPM for three.
+    const fs::path out = work_dir / "reference_out.pnm";
+    fs::remove(out);
+    const std::string command = std::string("'") + QVE_OPJ_DECOMPRESS + "' -quiet -i '" + named.string() +
+                                "' -o '" + out.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0 && fs::exists(out)) {
+        return read_pnm(out);
+    }
+    return nullptr;
+}
+
+std::vector<uint8_t> read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "jpeg2000_test_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
