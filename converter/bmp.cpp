@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixel_rows.h"
 #include "simple_image.h"
 
 namespace {
@@ -59,14 +60,7 @@ void store_pixels(const uint8_t* bytes, int32_t count, int bits, const PaletteLe
                   int32_t* const planes[3])
 {
     if (bits == 24) {
-        int32_t* red = planes[0];
-        int32_t* green = planes[1];
-        int32_t* blue = planes[2];
-        for (int32_t i = 0; i < count; ++i) {
-            blue[i] = bytes[3 * i];
-            green[i] = bytes[3 * i + 1];
-            red[i] = bytes[3 * i + 2];
-        }
+        split_pixels(bytes, count, planes[2], planes[1], planes[0]);  // blue, green, red
     } else if (levels.grey) {
         int32_t* grey = planes[0];
         for (int32_t i = 0; i < count; ++i) {
@@ -110,19 +104,9 @@ bool write_row(FILE* file, uint8_t* buffer, int32_t width, int pad, const int32_
     for (int32_t x = 0; x < width; x += kChunkPixels) {
         const int32_t count = std::min(width - x, kChunkPixels);
         if (plane_count == 1) {
-            const int32_t* grey = planes[0] + x;
-            for (int32_t i = 0; i < count; ++i) {
-                buffer[i] = static_cast<uint8_t>(grey[i]);
-            }
+            narrow_samples(planes[0] + x, count, buffer);
         } else {
-            const int32_t* red = planes[0] + x;
-            const int32_t* green = planes[1] + x;
-            const int32_t* blue = planes[2] + x;
-            for (int32_t i = 0; i < count; ++i) {
-                buffer[3 * i] = static_cast<uint8_t>(blue[i]);
-                buffer[3 * i + 1] = static_cast<uint8_t>(green[i]);
-                buffer[3 * i + 2] = static_cast<uint8_t>(red[i]);
-            }
+            join_pixels(buffer, count, planes[2] + x, planes[1] + x, planes[0] + x);  // blue, green, red
         }
         size_t bytes = static_cast<size_t>(count) * bytes_per_pixel;
         if (x + count == width) {

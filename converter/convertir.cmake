@@ -5,6 +5,7 @@ target_sources(converter_core PRIVATE
     bmp.cpp
     jpeg_codec.cpp
     output_file.cpp
+    pixel_rows.cpp
     simple_image.cpp)
 target_link_libraries(converter_core PUBLIC qve_jpeg)
 # Until the JPEG 2000 coder is part of this tree.

@@ -6,6 +6,7 @@
 //
 // Status 0 after a conversion, 1 after any failure. The whole input is read into one
 // PlanarImage before the output is written; the output appears only when complete.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,12 @@
 #include "settings.h"
 
 namespace {
+
+// Stream buffers for fewer, larger reads and writes: system calls are dear, in
+// virtual machines above all. Static, so that they outlive the streams even at exit.
+constexpr size_t kStreamBuffer = 256 * 1024;
+char input_buffer[kStreamBuffer];
+char output_buffer[kStreamBuffer];
 
 struct ImageDeleter {
     void operator()(PlanarImage* image) const { free_image(image); }
@@ -129,8 +136,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Cannot open input file %s\n", settings.input_path);
         return 1;
     }
+    std::setvbuf(input, input_buffer, _IOFBF, kStreamBuffer);
     if (std::fseek(input, 0, SEEK_END) == 0) {
-        settings.input_file_size = ftello(input);
+        settings.input_file_size = std::max<int64_t>(ftello(input), 0);
         std::rewind(input);
     }
     PlanarImage* read = nullptr;
@@ -147,6 +155,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "failed to open %s for writing\n", settings.output_path);
         return 1;
     }
+    std::setvbuf(output.stream(), output_buffer, _IOFBF, kStreamBuffer);
     int write_code = 0;
     switch (output_type) {
     case FileType::bmp:

@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 
+#include "pixel_rows.h"
 #include "simple_image.h"
 
 namespace {
@@ -41,19 +42,10 @@ void release(ReadJob* job)
 void store_row(const JSAMPLE* row, int32_t width, PlanarImage* image, size_t row_start)
 {
     if (image->plane_count == 1) {
-        int32_t* grey = image->planes[0].samples + row_start;
-        for (int32_t i = 0; i < width; ++i) {
-            grey[i] = row[i];
-        }
-        return;
-    }
-    int32_t* red = image->planes[0].samples + row_start;
-    int32_t* green = image->planes[1].samples + row_start;
-    int32_t* blue = image->planes[2].samples + row_start;
-    for (int32_t i = 0; i < width; ++i) {
-        red[i] = row[3 * i];
-        green[i] = row[3 * i + 1];
-        blue[i] = row[3 * i + 2];
+        widen_bytes(row, width, image->planes[0].samples + row_start);
+    } else {
+        split_pixels(row, width, image->planes[0].samples + row_start, image->planes[1].samples + row_start,
+                     image->planes[2].samples + row_start);
     }
 }
 
@@ -177,19 +169,10 @@ int write_jpeg(FILE* file, const PlanarImage* image, int32_t quality)
     for (int32_t y = 0; y < height; ++y) {
         const size_t row_start = static_cast<size_t>(y) * width;
         if (plane_count == 1) {
-            const int32_t* grey = image->planes[0].samples + row_start;
-            for (int32_t i = 0; i < width; ++i) {
-                row[i] = static_cast<JSAMPLE>(grey[i]);
-            }
+            narrow_samples(image->planes[0].samples + row_start, width, row);
         } else {
-            const int32_t* red = image->planes[0].samples + row_start;
-            const int32_t* green = image->planes[1].samples + row_start;
-            const int32_t* blue = image->planes[2].samples + row_start;
-            for (int32_t i = 0; i < width; ++i) {
-                row[3 * i] = static_cast<JSAMPLE>(red[i]);
-                row[3 * i + 1] = static_cast<JSAMPLE>(green[i]);
-                row[3 * i + 2] = static_cast<JSAMPLE>(blue[i]);
-            }
+            join_pixels(row, width, image->planes[0].samples + row_start, image->planes[1].samples + row_start,
+                        image->planes[2].samples + row_start);
         }
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&encoder, rows, 1);

@@ -1,5 +1,34 @@
 #include "simple_image.h"
 
+#include <cstdint>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// A zeroed sample array. For arrays of several huge pages the kernel is asked for
+// transparent huge pages and for all the pages at once: faulting in 4 KiB pages one
+// by one costs more than the conversion itself, above all in virtual machines. The
+// advice changes neither the contents nor who frees the block.
+int32_t* alloc_samples(size_t bytes)
+{
+    void* block = alloc_zeroed(bytes);
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (block != nullptr && last >= first + 2 * kHugePage) {
+        void* range = reinterpret_cast<void*>(first);
+        madvise(range, last - first, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        madvise(range, last - first, MADV_POPULATE_WRITE);  // refused by kernels before 5.14: no harm
+#endif
+    }
+    return static_cast<int32_t*>(block);
+}
+
+}  // namespace
+
 PlanarImage* make_simple_image(int32_t width, int32_t height, int32_t plane_count)
 {
     auto* image = static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage)));
@@ -21,7 +50,7 @@ PlanarImage* make_simple_image(int32_t width, int32_t height, int32_t plane_coun
         plane.y_step = 1;
         plane.precision = 8;
         plane.is_signed = 0;
-        plane.samples = static_cast<int32_t*>(alloc_zeroed(sample_bytes));
+        plane.samples = alloc_samples(sample_bytes);
         if (plane.samples == nullptr) {
             free_image(image);
             return nullptr;
