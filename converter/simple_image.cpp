@@ -8,9 +8,10 @@ namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // A zeroed sample array. For arrays of several huge pages the kernel is asked for
-// transparent huge pages and for all the pages at once: faulting in 4 KiB pages one
-// by one costs more than the conversion itself, above all in virtual machines. The
-// advice changes neither the contents nor who frees the block.
+// transparent huge pages: faulting in 4 KiB pages one by one costs more than the
+// conversion itself, above all in virtual machines. The pages still arrive only when
+// first written, so a file that claims a big picture and ends early costs little.
+// The advice changes neither the contents nor who frees the block.
 int32_t* alloc_samples(size_t bytes)
 {
     void* block = alloc_zeroed(bytes);
@@ -18,11 +19,7 @@ int32_t* alloc_samples(size_t bytes)
     const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
     if (block != nullptr && last >= first + 2 * kHugePage) {
-        void* range = reinterpret_cast<void*>(first);
-        madvise(range, last - first, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-        madvise(range, last - first, MADV_POPULATE_WRITE);  // refused by kernels before 5.14: no harm
-#endif
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
     return static_cast<int32_t*>(block);
 }
