@@ -8,10 +8,6 @@ target_sources(converter_core PRIVATE
     pixel_rows.cpp
     simple_image.cpp)
 target_link_libraries(converter_core PUBLIC qve_jpeg)
-# Until the JPEG 2000 coder is part of this tree.
-if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/jpeg2000.cmake)
-    target_sources(converter_core PRIVATE jpeg2000_stub.cpp)
-endif()
 
 add_library(convertir_cli STATIC
     bsd_getopt.cpp
@@ -24,8 +20,6 @@ add_executable(convertir convertir.cpp)
 target_link_libraries(convertir PRIVATE convertir_cli converter_core)
 install(TARGETS convertir RUNTIME DESTINATION bin/auxiliar)
 
-# Tests read third-party samples in place and skip when they are absent.
-set(QVE_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Third-party test samples")
 add_executable(convertir_tests
     tests/bmp_test.cpp
     tests/bmpsuite_test.cpp
