@@ -8,13 +8,6 @@ target_sources(converter_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/jp2_boxes.cpp)
 target_link_libraries(converter_core PUBLIC PkgConfig::OPENJPEG)
 
-# Third-party pictures and conformance streams, read in place when present.
-set(JPEG2000_CORPUS_DIR "")
-foreach(candidate "${CMAKE_SOURCE_DIR}/../shared/corpus" "${CMAKE_SOURCE_DIR}/../../shared/corpus")
-    if(NOT JPEG2000_CORPUS_DIR AND IS_DIRECTORY "${candidate}")
-        get_filename_component(JPEG2000_CORPUS_DIR "${candidate}" ABSOLUTE)
-    endif()
-endforeach()
 find_program(QVE_OPJ_DECOMPRESS opj_decompress)
 
 add_executable(jpeg2000_tests
@@ -25,7 +18,7 @@ add_executable(jpeg2000_tests
     ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_decode_test.cpp)
 target_link_libraries(jpeg2000_tests PRIVATE converter_core GTest::gtest_main)
 target_compile_definitions(jpeg2000_tests PRIVATE
-    QVE_CORPUS_DIR="${JPEG2000_CORPUS_DIR}"
+    QVE_CORPUS_DIR="${QVE_CORPUS_DIR}"
     QVE_OPJ_DECOMPRESS="${QVE_OPJ_DECOMPRESS}")
 gtest_discover_tests(jpeg2000_tests DISCOVERY_TIMEOUT 60)
 

@@ -1,0 +1,185 @@
+// convertir: converts one image file per run between Windows bitmap (.bmp), JPEG
+// (.jpg) and JPEG 2000 (.j2k code stream, .jp2 file), the formats chosen by the
+// file name extensions.
+//
+//     convertir -i infile -o outfile [-q quality|lossless] [-s size[k|m] | -r ratio]
+//
+// Status 0 after a conversion, 1 after any failure. The whole input is read into one
+// PlanarImage before the output is written; the output appears only when complete.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "bmp.h"
+#include "file_type.h"
+#include "jpeg2000.h"
+#include "jpeg_codec.h"
+#include "messages.h"
+#include "output_file.h"
+#include "settings.h"
+
+namespace {
+
+// Stream buffers for fewer, larger reads and writes: system calls are dear, in
+// virtual machines above all. Static, so that they outlive the streams even at exit.
+constexpr size_t kStreamBuffer = 256 * 1024;
+char input_buffer[kStreamBuffer];
+char output_buffer[kStreamBuffer];
+
+struct ImageDeleter {
+    void operator()(PlanarImage* image) const { free_image(image); }
+};
+using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;
+
+// 0 and the image; a reader's negative code.
+int read_image(FileType type, FILE* input, PlanarImage** image)
+{
+    switch (type) {
+    case FileType::bmp:
+        return read_bmp(input, image);
+    case FileType::jpg:
+        return read_jpeg(input, image);
+    case FileType::j2k:
+    case FileType::jp2:
+        return read_jpeg2000_file(input, image);
+    case FileType::unknown:
+        break;
+    }
+    return -1;
+}
+
+// The JPEG 2000 byte budget of the settings, in double precision so that no value
+// wraps, and in *size the size setting after a ratio has replaced it.
+double jpeg2000_budget(const PlanarImage* image, const Settings& settings, int32_t* size)
+{
+    *size = settings.size;
+    if (settings.ratio != -1.0) {
+        // Relative to the input file as stored, not to the raw samples.
+        const double bytes = std::trunc(static_cast<double>(settings.input_file_size) / settings.ratio);
+        if (std::isnan(bytes)) {
+            return 0.0;
+        }
+        if (bytes < INT32_MIN || bytes > INT32_MAX) {
+            return bytes;
+        }
+        *size = static_cast<int32_t>(bytes);
+    }
+    if (*size != -1) {
+        return *size;
+    }
+    return static_cast<double>(int64_t{image->x_end} * image->y_end * image->plane_count);
+}
+
+// true after handing the code stream to the output; false after a failure, reported here.
+bool write_jpeg2000(FileType type, const PlanarImage* image, const Settings& settings, FILE* output)
+{
+    int32_t size = -1;
+    const double budget = jpeg2000_budget(image, settings, &size);
+    if (budget <= 0) {
+        std::fprintf(stderr, "JPEG2000 output size %.0f is not positive\n", budget);
+        return false;
+    }
+    auto* buffer = static_cast<uint8_t*>(budget <= INT32_MAX ? std::malloc(static_cast<size_t>(budget)) : nullptr);
+    if (buffer == nullptr) {
+        std::fprintf(stderr, "cannot allocate %.0f bytes for the JPEG2000 output\n", budget);
+        return false;
+    }
+    const Jpeg2000Params params{
+        static_cast<int32_t>(budget),   // target_bytes
+        size != -1 ? 1 : 0,             // lossy
+        6,                              // resolutions
+        1,                              // layers
+        type == FileType::j2k ? 1 : 0,  // codestream_only
+    };
+    const int produced = encode_jpeg2000(image, buffer, static_cast<int32_t>(budget), &params);
+    if (produced > 0) {
+        // A failed write shows when the output is committed.
+        std::fwrite(buffer, 1, static_cast<size_t>(produced), output);
+    }
+    std::free(buffer);
+    if (produced <= 0) {
+        print_code_message(produced);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2) {
+        print_usage();
+        return 1;
+    }
+    Settings settings;
+    if (!parse_settings(argc, argv, &settings)) {
+        print_usage();
+        return 1;
+    }
+    // Refused before anything is read or written.
+    const FileType input_type = file_type_of(settings.input_path);
+    if (input_type == FileType::unknown) {
+        std::fprintf(stderr, "Unknown input file type %s (use .bmp, .jpg, .j2k or .jp2)\n", settings.input_path);
+        return 1;
+    }
+    const FileType output_type = file_type_of(settings.output_path);
+    if (output_type == FileType::unknown) {
+        std::fprintf(stderr, "Unknown output file type %s (use .bmp, .jpg, .j2k or .jp2)\n", settings.output_path);
+        return 1;
+    }
+
+    FILE* input = std::fopen(settings.input_path, "rb");
+    if (input == nullptr) {
+        std::fprintf(stderr, "Cannot open input file %s\n", settings.input_path);
+        return 1;
+    }
+    std::setvbuf(input, input_buffer, _IOFBF, kStreamBuffer);
+    if (std::fseek(input, 0, SEEK_END) == 0) {
+        settings.input_file_size = std::max<int64_t>(ftello(input), 0);
+        std::rewind(input);
+    }
+    PlanarImage* read = nullptr;
+    const int read_code = read_image(input_type, input, &read);
+    std::fclose(input);
+    if (read_code < 0) {
+        std::printf("error %d occured", read_code);
+        return 1;
+    }
+    const ImageOwner image(read);
+
+    OutputFile output;
+    if (!output.open(settings.output_path)) {
+        std::fprintf(stderr, "failed to open %s for writing\n", settings.output_path);
+        return 1;
+    }
+    std::setvbuf(output.stream(), output_buffer, _IOFBF, kStreamBuffer);
+    int write_code = 0;
+    switch (output_type) {
+    case FileType::bmp:
+        write_code = write_bmp(output.stream(), image.get());
+        break;
+    case FileType::jpg:
+        write_code = write_jpeg(output.stream(), image.get(), settings.quality);
+        break;
+    case FileType::j2k:
+    case FileType::jp2:
+        if (!write_jpeg2000(output_type, image.get(), settings, output.stream())) {
+            return 1;
+        }
+        break;
+    case FileType::unknown:
+        break;
+    }
+    if (write_code < 0) {
+        std::printf("error %d occured", write_code);
+        return 1;
+    }
+    if (!output.commit()) {
+        std::fprintf(stderr, "failed to write %s\n", settings.output_path);
+        return 1;
+    }
+    return 0;
+}

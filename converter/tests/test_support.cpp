@@ -1,0 +1,205 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bmp.h"
+#include "simple_image.h"
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/convertir-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::entries() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+RunResult run_convertir(const std::string& folder, const std::vector<std::string>& args, long file_size_limit,
+                        bool size_signal)
+{
+    TempDir streams;
+    const std::string out_path = streams.file("out");
+    const std::string err_path = streams.file("err");
+    std::vector<char*> argv;
+    std::string name = "convertir";
+    argv.push_back(name.data());
+    std::vector<std::string> words = args;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        if (file_size_limit >= 0) {
+            // Ignored, the signal leaves writes past the limit failing with EFBIG.
+            signal(SIGXFSZ, size_signal ? SIG_DFL : SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(CONVERTIR_PATH, argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    RunResult result{};
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+void put_le32(std::string& bytes, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+std::string bmp_file(int32_t width, int32_t height, int bits, const std::vector<uint8_t>& pixels,
+                     const std::vector<uint8_t>& palette)
+{
+    const int bytes_per_pixel = bits / 8;
+    const int row_bytes = width * bytes_per_pixel;
+    const int stride = (row_bytes + 3) / 4 * 4;
+    const uint32_t offset = bits == 8 ? 1078 : 54;
+    std::string file(54, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    put_le32(file, 2, offset + stride * height);
+    put_le32(file, 10, offset);
+    put_le32(file, 14, 40);
+    put_le32(file, 18, static_cast<uint32_t>(width));
+    put_le32(file, 22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = static_cast<char>(bits);
+    put_le32(file, 38, 5904);
+    put_le32(file, 42, 5904);
+    if (bits == 8) {
+        file.append(palette.begin(), palette.end());
+    }
+    for (int32_t y = height - 1; y >= 0; --y) {
+        file.append(pixels.begin() + y * row_bytes, pixels.begin() + (y + 1) * row_bytes);
+        file.append(stride - row_bytes, '\0');
+    }
+    return file;
+}
+
+std::vector<uint8_t> grey_palette()
+{
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i) {
+        palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    }
+    return palette;
+}
+
+std::vector<uint8_t> reversed_grey_palette()
+{
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i) {
+        palette.insert(palette.end(), {uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0});
+    }
+    return palette;
+}
+
+ImagePtr read_bmp_bytes(const std::string& bytes, int* code)
+{
+    std::string copy = bytes;
+    FILE* file = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
+    if (file == nullptr) {  // fmemopen refuses an empty buffer
+        file = std::fopen("/dev/null", "rb");
+    }
+    PlanarImage* image = nullptr;
+    *code = read_bmp(file, &image);
+    std::fclose(file);
+    return ImagePtr(image);
+}
+
+std::vector<int32_t> samples(const PlanarImage& image, int plane)
+{
+    const size_t count = static_cast<size_t>(image.x_end - image.x_origin) * (image.y_end - image.y_origin);
+    return std::vector<int32_t>(image.planes[plane].samples, image.planes[plane].samples + count);
+}
+
+ImagePtr pattern_image(int32_t width, int32_t height, int32_t plane_count)
+{
+    ImagePtr image(make_simple_image(width, height, plane_count));
+    uint32_t state = 12345;
+    for (int32_t p = 0; p < plane_count; ++p) {
+        for (int32_t i = 0; i < width * height; ++i) {
+            state = state * 1103515245u + 12345u;
+            // A smooth ramp with some noise, like a photograph.
+            const int32_t ramp = (i % width) * 200 / width + (i / width) * 40 / height;
+            image->planes[p].samples[i] = std::clamp<int32_t>(ramp + static_cast<int32_t>(state >> 28) + p * 5, 0, 255);
+        }
+    }
+    return image;
+}
+
+std::string corpus_file(const std::string& relative)
+{
+    const std::string path = std::string(QVE_CORPUS_DIR) + "/" + relative;
+    return file_exists(path) ? path : std::string();
+}

@@ -1,0 +1,16 @@
+// The detector's messages on standard error. The window system's warning box
+// becomes the line "Error: <text>"; every failure adds one line naming the file
+// and the cause.
+#pragma once
+
+#include "LeerBmp.h"
+
+#include <cstdio>
+#include <string>
+
+// "desmarca: <texto>".
+void Avisar(std::FILE* err, const std::string& texto);
+
+// A bitmap that could not be read: the warning line for the failures it
+// stands for, then "desmarca: NAME: CAUSE".
+void AvisarFalloBmp(std::FILE* err, const std::string& nombre, const LecturaBmp& lectura);

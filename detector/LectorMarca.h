@@ -1,0 +1,41 @@
+// Reading the mark file: numbers separated by white space of any kind (blanks,
+// tabs, line ends), 22 per block in block order. Values after the ones asked
+// for are never read. The file is read in chunks, so a mark of any size costs
+// only the buffer.
+#pragma once
+
+#include "Zigzag.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class LectorMarca {
+public:
+    // Reads from `flujo`, which stays the caller's.
+    explicit LectorMarca(std::FILE* flujo);
+
+    // Reads the next 22 numbers into `fila`. Returns true; false when the file
+    // ends first (Error() empty), or on a token that is not a number or a read
+    // error (Error() says which and where).
+    bool LeerFila(double fila[kTamZigzag]);
+
+    // Numbers read so far.
+    size_t Leidos() const { return leidos_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    // Points `token` at the next run of non-white characters; false at the end.
+    bool SiguienteToken(std::string_view* token);
+    bool Rellenar();
+
+    std::FILE* flujo_;
+    std::vector<char> buf_;
+    size_t inicio_ = 0;
+    size_t fin_ = 0;
+    bool agotado_ = false;
+    size_t linea_ = 1;
+    size_t leidos_ = 0;
+    std::string error_;
+};

@@ -1,0 +1,91 @@
+#include "Marca.h"
+
+#include "EscribirBmp.h"
+#include "InsertarMarca.h"
+#include "LeerBmp.h"
+#include "SalidaAtomica.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+void Avisar(std::FILE* err, const std::string& texto) { std::fprintf(err, "marca: %s\n", texto.c_str()); }
+
+}  // namespace
+
+ArgumentosMarca LeerArgumentosMarca(int argc, char** argv)
+{
+    ArgumentosMarca a;
+    int i = 1;
+    if (i < argc && std::strcmp(argv[i], "--semilla") == 0) {
+        const char* n = i + 1 < argc ? argv[i + 1] : "";
+        uint32_t semilla = 0;
+        const char* fin = n + std::strlen(n);
+        const auto r = std::from_chars(n, fin, semilla);
+        if (*n == '\0' || r.ec != std::errc{} || r.ptr != fin) {
+            a.error = "la semilla debe ser un entero de 0 a 4294967295";
+            return a;
+        }
+        a.semilla = semilla;
+        i += 2;
+    }
+    for (; i < argc; ++i) {
+        if (!a.ruta.empty()) {
+            a.ruta += ' ';
+        }
+        a.ruta += argv[i];
+    }
+    if (a.ruta.empty()) {
+        a.error = "falta la imagen a marcar";
+    }
+    return a;
+}
+
+int EjecutarMarca(int argc, char** argv, std::FILE* err)
+{
+    const ArgumentosMarca a = LeerArgumentosMarca(argc, argv);
+    if (!a.error.empty()) {
+        Avisar(err, a.error);
+        std::fprintf(err, "uso: marca [--semilla N] IMAGEN.bmp\n");
+        return kSalidaUsoMarca;
+    }
+    const uint32_t semilla = a.semilla ? *a.semilla : static_cast<uint32_t>(std::time(nullptr));
+
+    LecturaBmp lectura = LeerBmp(a.ruta);
+    if (!lectura.imagen) {
+        const char* sufijo = lectura.fallo == FalloBmp::No24Bpp ? " (solo se marcan mapas de bits de 24 bpp)" : "";
+        Avisar(err, a.ruta + ": " + lectura.causa + sufijo);
+        return kSalidaFalloMarca;
+    }
+    const DibImagen& original = *lectura.imagen;
+    const int32_t W = original.Ancho();
+    const int32_t H = original.Alto();
+    std::optional<DibImagen> destino = CrearDib24(W, H);
+    if (!destino) {
+        Avisar(err, "out.bmp: sin memoria para " + std::to_string(W) + "x" + std::to_string(H));
+        return kSalidaFalloMarca;
+    }
+
+    SalidaAtomica salida;
+    if (!InsertarMarca(W, H, original.Pixeles(), destino->Pixeles(), semilla, salida)) {
+        Avisar(err, salida.Error());
+        return kSalidaFalloMarca;
+    }
+    std::FILE* f = salida.Abrir("out.bmp");
+    if (f == nullptr) {
+        Avisar(err, salida.Error());
+        return kSalidaFalloMarca;
+    }
+    if (EscribirBmpEn(&*destino, f) != kBmpEscrito) {
+        Avisar(err, std::string("no se puede escribir out.bmp: ") + std::strerror(errno));
+        return kSalidaFalloMarca;
+    }
+    if (!salida.Confirmar()) {
+        Avisar(err, salida.Error());
+        return kSalidaFalloMarca;
+    }
+    return kSalidaMarcado;
+}
