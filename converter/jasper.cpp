@@ -34,8 +34,8 @@ char output_buffer[kStreamBuffer];
 enum class Format { unknown, bmp, jpg, jp2, j2k };
 
 struct Request {
-    const char* input = nullptr;   // -f
-    const char* output = nullptr;  // -F
+    const char* input = nullptr;      // -f
+    const char* output = nullptr;     // -F
     Format format = Format::unknown;  // -T
 };
 
@@ -47,7 +47,8 @@ using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;
 void print_help()
 {
     std::printf(
-        "jasper: converts one image between JPEG 2000, Windows bitmap and JPEG\n"
+        "jasper: converts one image between JPEG 2000, Windows bitmap and JPEG, with\n"
+        "the few options the workbench uses\n"
         "\n"
         "usage: jasper -f infile -F outfile -T format\n"
         "\n"
