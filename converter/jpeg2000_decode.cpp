@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
@@ -52,6 +53,25 @@ OPJ_BOOL source_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// A zeroed sample array. Arrays of several huge pages ask the kernel for transparent
+// huge pages: faulting in a large picture 4 KiB at a time costs as much as a good
+// part of the decoding on virtual machines. The advice changes neither the contents
+// nor how the block is released.
+int32_t* alloc_samples(size_t count)
+{
+    const size_t bytes = count * sizeof(int32_t);
+    void* block = alloc_zeroed(bytes);
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (block != nullptr && last >= first + 2 * kHugePage) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return static_cast<int32_t*>(block);
+}
+
 int32_t ceil_div(int64_t a, int64_t b)
 {
     return static_cast<int32_t>((a + b - 1) / b);
@@ -83,11 +103,12 @@ bool header_is_acceptable(const opj_image_t* image, int64_t max_samples)
     return true;
 }
 
-// Our record from the library's decoded image. Plane rows hold ceil(width / step)
-// samples; where the library's component is one narrower or lower (an origin that
-// is not a multiple of the step) its last column or row is repeated. Null when
-// memory runs out.
-PlanarImage* make_planar_image(const opj_image_t* decoded)
+// Our record from the library's decoded image, whose sample arrays are released
+// one by one as they are copied, so that the two images never both exist in full.
+// Plane rows hold ceil(width / step) samples; where the library's component is one
+// narrower or lower (an origin that is not a multiple of the step) its last column
+// or row is repeated. Null when memory runs out.
+PlanarImage* make_planar_image(opj_image_t* decoded)
 {
     auto* image = static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage)));
     if (image == nullptr) {
@@ -106,7 +127,7 @@ PlanarImage* make_planar_image(const opj_image_t* decoded)
     const int64_t width = image->x_end - image->x_origin;
     const int64_t height = image->y_end - image->y_origin;
     for (OPJ_UINT32 i = 0; i < decoded->numcomps; ++i) {
-        const opj_image_comp_t& c = decoded->comps[i];
+        opj_image_comp_t& c = decoded->comps[i];
         ImagePlane& p = image->planes[i];
         p.x_step = static_cast<int32_t>(c.dx);
         p.y_step = static_cast<int32_t>(c.dy);
@@ -114,7 +135,7 @@ PlanarImage* make_planar_image(const opj_image_t* decoded)
         p.is_signed = c.sgnd != 0 ? 1 : 0;
         const int64_t stride = ceil_div(width, c.dx);
         const int64_t rows = ceil_div(height, c.dy);
-        p.samples = static_cast<int32_t*>(alloc_zeroed(sizeof(int32_t) * static_cast<size_t>(stride * rows)));
+        p.samples = alloc_samples(static_cast<size_t>(stride * rows));
         if (p.samples == nullptr) {
             free_image(image);
             return nullptr;
@@ -130,6 +151,8 @@ PlanarImage* make_planar_image(const opj_image_t* decoded)
                 dst[x] = static_cast<int32_t>(std::clamp<int64_t>(src[sx], lo, hi));
             }
         }
+        opj_image_data_free(c.data);
+        c.data = nullptr;
     }
     return image;
 }
