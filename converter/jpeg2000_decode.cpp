@@ -53,25 +53,6 @@ OPJ_BOOL source_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-
-// A zeroed sample array. Arrays of several huge pages ask the kernel for transparent
-// huge pages: faulting in a large picture 4 KiB at a time costs as much as a good
-// part of the decoding on virtual machines. The advice changes neither the contents
-// nor how the block is released.
-int32_t* alloc_samples(size_t count)
-{
-    const size_t bytes = count * sizeof(int32_t);
-    void* block = alloc_zeroed(bytes);
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
-    if (block != nullptr && last >= first + 2 * kHugePage) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-    return static_cast<int32_t*>(block);
-}
-
 int32_t ceil_div(int64_t a, int64_t b)
 {
     return static_cast<int32_t>((a + b - 1) / b);
