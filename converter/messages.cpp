@@ -60,9 +60,13 @@ const char* const kUsageLines[] = {
 void print_usage()
 {
     std::printf("\nrvx_cnv.exe -i infile -o outfile [options]\n\n");
+    // The title is a format padded to the width before the version is filled in,
+    // so the printed line is two characters shorter than the others.
     char title[kUsageWidth + 1];
-    std::snprintf(title, sizeof title, "Kestrelion JPEG2000 compression / decompression tool (v.%d.%d)", 1, 0);
-    std::printf("%-*s\n", kUsageWidth, title);
+    std::snprintf(title, sizeof title, "%-*s", kUsageWidth,
+                  "Kestrelion JPEG2000 compression / decompression tool (v.%d.%d)");
+    std::printf(title, 1, 0);
+    std::printf("\n");
     for (const char* line : kUsageLines) {
         std::printf("%-*s\n", kUsageWidth, line);
     }
