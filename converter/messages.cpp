@@ -82,10 +82,14 @@ void print_code_message(int code)
     case -2:
     case -10:
     case -11: {
-        char line[kMessageWidth + 16];
-        std::snprintf(line, sizeof line, "Internal decoding error %d. Please report this error to", code);
-        std::printf("%-*s\n", kMessageWidth, line);
+        // Like the usage title, this line is a padded format: the code comes after the padding.
+        char format[kMessageWidth + 1];
+        std::snprintf(format, sizeof format, "%-*s", kMessageWidth,
+                      "Internal decoding error %d. Please report this error to");
+        std::printf(format, code);
+        std::printf("\n");
         std::printf("%-*s\n", kMessageWidth, "Kestrelion together with the source image sending an email");
+        char line[kMessageWidth + 16];
         std::snprintf(line, sizeof line, "to \"%s\"", kSupportAddress);
         std::printf("%-*s\n", kMessageWidth, line);
         break;
