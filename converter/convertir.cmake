@@ -25,6 +25,7 @@ add_executable(convertir_tests
     tests/bmpsuite_test.cpp
     tests/command_line_test.cpp
     tests/jpeg_test.cpp
+    tests/messages_test.cpp
     tests/output_file_test.cpp
     tests/settings_test.cpp
     tests/test_support.cpp)

@@ -8,6 +8,11 @@ target_sources(converter_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/jp2_boxes.cpp)
 target_link_libraries(converter_core PUBLIC PkgConfig::OPENJPEG)
 
+# The command the front end runs for its JPEG 2000 conversions.
+add_executable(jasper ${CMAKE_CURRENT_LIST_DIR}/jasper.cpp)
+target_link_libraries(jasper PRIVATE converter_core)
+install(TARGETS jasper RUNTIME DESTINATION bin/auxiliar)
+
 find_program(QVE_OPJ_DECOMPRESS opj_decompress)
 
 add_executable(jpeg2000_tests
@@ -15,11 +20,16 @@ add_executable(jpeg2000_tests
     ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_steps_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jp2_boxes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_encode_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_decode_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_decode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_convertir_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jasper_test.cpp)
 target_link_libraries(jpeg2000_tests PRIVATE converter_core GTest::gtest_main)
 target_compile_definitions(jpeg2000_tests PRIVATE
     QVE_CORPUS_DIR="${QVE_CORPUS_DIR}"
-    QVE_OPJ_DECOMPRESS="${QVE_OPJ_DECOMPRESS}")
+    QVE_OPJ_DECOMPRESS="${QVE_OPJ_DECOMPRESS}"
+    CONVERTIR_PATH="$<TARGET_FILE:convertir>"
+    JASPER_PATH="$<TARGET_FILE:jasper>")
+add_dependencies(jpeg2000_tests convertir jasper)
 gtest_discover_tests(jpeg2000_tests DISCOVERY_TIMEOUT 60)
 
 if(QVE_FUZZ)

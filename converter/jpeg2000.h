@@ -35,6 +35,14 @@ int compute_step_sizes(int32_t resolutions, int32_t precision, int32_t lossy, Jp
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
                     const Jpeg2000Params* params);
 
+// The whole image coded reversibly (5/3, no quantisation, one layer) without any
+// byte limit, so that it always decodes to exactly its samples, otherwise as
+// encode_jpeg2000: the byte count (> 0) and the output in a new block *out (release
+// it with std::free); 0 on null arguments or when the image cannot be coded; -2
+// when memory runs out.
+int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, int32_t codestream_only,
+                                 uint8_t** out);
+
 // 0 and a new image in *out; -1 the file cannot be measured or read or does not
 // decode; -2 no memory for the file's bytes.
 int read_jpeg2000_file(FILE* file, PlanarImage** out);

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
@@ -83,11 +84,12 @@ bool header_is_acceptable(const opj_image_t* image, int64_t max_samples)
     return true;
 }
 
-// Our record from the library's decoded image. Plane rows hold ceil(width / step)
-// samples; where the library's component is one narrower or lower (an origin that
-// is not a multiple of the step) its last column or row is repeated. Null when
-// memory runs out.
-PlanarImage* make_planar_image(const opj_image_t* decoded)
+// Our record from the library's decoded image, whose sample arrays are released
+// one by one as they are copied, so that the two images never both exist in full.
+// Plane rows hold ceil(width / step) samples; where the library's component is one
+// narrower or lower (an origin that is not a multiple of the step) its last column
+// or row is repeated. Null when memory runs out.
+PlanarImage* make_planar_image(opj_image_t* decoded)
 {
     auto* image = static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage)));
     if (image == nullptr) {
@@ -106,7 +108,7 @@ PlanarImage* make_planar_image(const opj_image_t* decoded)
     const int64_t width = image->x_end - image->x_origin;
     const int64_t height = image->y_end - image->y_origin;
     for (OPJ_UINT32 i = 0; i < decoded->numcomps; ++i) {
-        const opj_image_comp_t& c = decoded->comps[i];
+        opj_image_comp_t& c = decoded->comps[i];
         ImagePlane& p = image->planes[i];
         p.x_step = static_cast<int32_t>(c.dx);
         p.y_step = static_cast<int32_t>(c.dy);
@@ -114,7 +116,7 @@ PlanarImage* make_planar_image(const opj_image_t* decoded)
         p.is_signed = c.sgnd != 0 ? 1 : 0;
         const int64_t stride = ceil_div(width, c.dx);
         const int64_t rows = ceil_div(height, c.dy);
-        p.samples = static_cast<int32_t*>(alloc_zeroed(sizeof(int32_t) * static_cast<size_t>(stride * rows)));
+        p.samples = alloc_samples(static_cast<size_t>(stride * rows));
         if (p.samples == nullptr) {
             free_image(image);
             return nullptr;
@@ -130,6 +132,8 @@ PlanarImage* make_planar_image(const opj_image_t* decoded)
                 dst[x] = static_cast<int32_t>(std::clamp<int64_t>(src[sx], lo, hi));
             }
         }
+        opj_image_data_free(c.data);
+        c.data = nullptr;
     }
     return image;
 }

@@ -28,22 +28,49 @@ constexpr int kMaxAttempts = 8;
 // header (SOT segment 12 bytes, SOD marker 2) comes on top of it.
 constexpr int64_t kTilePartHeader = 14;
 
-// Collects the library's output straight into the caller's buffer. Bytes past the
-// capacity are counted, not stored, so an attempt that overshoots tells by how much.
+// Collects the library's output in a block behind `front` bytes kept for the JP2
+// boxes. A fixed block (the caller's buffer) counts bytes past its capacity without
+// storing them, so an attempt that overshoots tells by how much; a growing block
+// (coding without a limit) is enlarged instead.
 struct Sink {
-    uint8_t* data;
-    int64_t capacity;
+    uint8_t* block;
+    int64_t front;
+    int64_t capacity;  // code stream bytes the block holds behind `front`
     int64_t position;
     int64_t end;
+    bool grows;
+    bool out_of_memory;
+
+    uint8_t* data() const { return block + front; }
 };
+
+// Room for `needed` code stream bytes in a growing sink; false when memory runs out.
+bool make_room(Sink* sink, int64_t needed)
+{
+    if (needed <= sink->capacity) {
+        return true;
+    }
+    const int64_t capacity = std::max(needed, sink->capacity + sink->capacity / 2);
+    void* block = std::realloc(sink->block, static_cast<size_t>(sink->front + capacity));
+    if (block == nullptr) {
+        sink->out_of_memory = true;
+        return false;
+    }
+    sink->block = static_cast<uint8_t*>(block);
+    sink->capacity = capacity;
+    return true;
+}
 
 OPJ_SIZE_T sink_write(void* bytes, OPJ_SIZE_T count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
     const int64_t n = static_cast<int64_t>(count);
+    if (sink->grows && !make_room(sink, sink->position + n)) {
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
     if (sink->position < sink->capacity) {
         const int64_t stored = std::min(n, sink->capacity - sink->position);
-        std::memcpy(sink->data + sink->position, bytes, static_cast<size_t>(stored));
+        std::memcpy(sink->data() + sink->position, bytes, static_cast<size_t>(stored));
     }
     sink->position += n;
     sink->end = std::max(sink->end, sink->position);
@@ -53,7 +80,7 @@ OPJ_SIZE_T sink_write(void* bytes, OPJ_SIZE_T count, void* user)
 OPJ_OFF_T sink_skip(OPJ_OFF_T count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
-    if (sink->position + count < 0) {
+    if (sink->position + count < 0 || (sink->grows && !make_room(sink, sink->position + count))) {
         return -1;
     }
     sink->position += count;
@@ -384,6 +411,32 @@ bool mend_quantisation(uint8_t* stream, const MainHeaderInfo& header, const Plan
     return default_seen;
 }
 
+// The comment and the step sizes mended in the code stream of `sink`, and the JP2
+// boxes written in front of it when there are any: the bytes of the whole output,
+// or 0 when the library's stream is not what we set up.
+int64_t finish_output(const Plan& plan, const Sink& sink)
+{
+    MainHeaderInfo header;
+    if (sink.end == 0 || scan_main_header(sink.data(), sink.end, &header) != 0 ||
+        !mend_comment(sink.data(), header) || !mend_quantisation(sink.data(), header, plan)) {
+        return 0;
+    }
+    if (sink.front > 0 && write_jp2_header(plan.image, sink.block, static_cast<int32_t>(sink.front)) != sink.front) {
+        return 0;
+    }
+    return sink.front + sink.end;
+}
+
+// The plan of an image the library can code, or false.
+bool make_plan(const PlanarImage* image, int32_t resolutions, int32_t layers, bool lossy, Plan* plan)
+{
+    if (!image_is_encodable(image) || resolutions < 1 || resolutions > kJpeg2000MaxResolutions) {
+        return false;
+    }
+    *plan = Plan{image, usable_resolutions(image, resolutions), layers, lossy};
+    return plan->resolutions >= 1;
+}
+
 }  // namespace
 
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
@@ -399,20 +452,15 @@ int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_le
     if (buffer_length < allowed) {
         return -11;
     }
-    if (!image_is_encodable(image) || params->resolutions < 1 ||
-        params->resolutions > kJpeg2000MaxResolutions) {
-        return 0;
-    }
-    const Plan plan{image, usable_resolutions(image, params->resolutions), params->layers,
-                    params->lossy == 1};
-    if (plan.resolutions < 1) {
+    Plan plan{};
+    if (!make_plan(image, params->resolutions, params->layers, params->lossy == 1, &plan)) {
         return 0;
     }
     const int32_t boxes = params->codestream_only == 1 ? 0 : jp2_header_size(image);
     if (allowed <= boxes) {
         return 0;
     }
-    Sink sink{buffer + boxes, allowed - boxes, 0, 0};
+    Sink sink{buffer, boxes, allowed - boxes, 0, 0, false, false};
 
     // Reversible coding first tries without a limit: the result is lossless
     // whenever that fits. Then the layers get the space left less the tile-part
@@ -439,17 +487,40 @@ int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_le
         }
         unlimited = false;
     }
-    if (sink.end > sink.capacity || sink.end == 0) {
+    if (sink.end > sink.capacity) {
         return 0;
     }
+    return static_cast<int>(finish_output(plan, sink));
+}
 
-    MainHeaderInfo header;
-    if (scan_main_header(sink.data, sink.end, &header) != 0 || !mend_comment(sink.data, header) ||
-        !mend_quantisation(sink.data, header, plan)) {
+int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, int32_t codestream_only,
+                                 uint8_t** out)
+{
+    if (image == nullptr || out == nullptr) {
         return 0;
     }
-    if (boxes > 0 && write_jp2_header(image, buffer, boxes) != boxes) {
+    *out = nullptr;
+    Plan plan{};
+    if (!make_plan(image, resolutions, 1, false, &plan)) {
         return 0;
     }
-    return static_cast<int>(boxes + sink.end);
+    // A first guess of one byte per sample; pages never written cost nothing.
+    int64_t samples = 0;
+    for (int32_t i = 0; i < image->plane_count; ++i) {
+        const ImagePlane& p = image->planes[i];
+        samples += int64_t{ceil_div(image->x_end - image->x_origin, p.x_step)} *
+                   ceil_div(image->y_end - image->y_origin, p.y_step);
+    }
+    const int64_t boxes = codestream_only == 1 ? 0 : jp2_header_size(image);
+    Sink sink{nullptr, boxes, 0, 0, 0, true, false};
+    int64_t produced = 0;
+    if (make_room(&sink, samples + 4096) && encode_once(plan, 0.0, &sink) && sink.end <= sink.capacity) {
+        produced = finish_output(plan, sink);
+    }
+    if (produced <= 0) {
+        std::free(sink.block);
+        return sink.out_of_memory ? -2 : 0;
+    }
+    *out = sink.block;
+    return produced;
 }

@@ -7,7 +7,12 @@
 #include <random>
 #include <sstream>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "bmp.h"
 
 namespace fs = std::filesystem;
 
@@ -181,6 +186,72 @@ void write_file(const fs::path& path, const uint8_t* data, size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+ImagePtr read_bitmap(const fs::path& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    PlanarImage* image = nullptr;
+    const int code = read_bmp(file, &image);
+    std::fclose(file);
+    return code == 0 ? ImagePtr(image) : nullptr;
+}
+
+bool write_bitmap(const fs::path& path, const PlanarImage& image)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const int code = write_bmp(file, &image);
+    return std::fclose(file) == 0 && code == 0;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& folder)
+{
+    const TempDir streams;
+    const fs::path out_path = streams.path() / "out";
+    const fs::path err_path = streams.path() / "err";
+    std::vector<std::string> words = args;
+    std::string name = fs::path(program).filename().string();
+    std::vector<char*> argv{name.data()};
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+        return {-1, "", "cannot run " + program};
+    }
+    const auto text = [](const fs::path& path) {
+        const std::vector<uint8_t> bytes = read_file(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return {status, text(out_path), text(err_path)};
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TempDir::TempDir()

@@ -47,6 +47,25 @@ bool have_reference_decoder();
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const uint8_t* data, size_t size);
 
+// A bitmap file read with the converter's reader, or null.
+ImagePtr read_bitmap(const std::filesystem::path& path);
+
+// The image written with the converter's bitmap writer; false when it fails.
+bool write_bitmap(const std::filesystem::path& path, const PlanarImage& image);
+
+struct RunResult {
+    int status;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` (convertir or jasper, by absolute path) with `args` in `folder`.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::filesystem::path& folder);
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
 // A fresh empty folder for one test, removed by the destructor.
 class TempDir {
 public:

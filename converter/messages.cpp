@@ -60,9 +60,13 @@ const char* const kUsageLines[] = {
 void print_usage()
 {
     std::printf("\nrvx_cnv.exe -i infile -o outfile [options]\n\n");
+    // The title is a format padded to the width before the version is filled in,
+    // so the printed line is two characters shorter than the others.
     char title[kUsageWidth + 1];
-    std::snprintf(title, sizeof title, "Kestrelion JPEG2000 compression / decompression tool (v.%d.%d)", 1, 0);
-    std::printf("%-*s\n", kUsageWidth, title);
+    std::snprintf(title, sizeof title, "%-*s", kUsageWidth,
+                  "Kestrelion JPEG2000 compression / decompression tool (v.%d.%d)");
+    std::printf(title, 1, 0);
+    std::printf("\n");
     for (const char* line : kUsageLines) {
         std::printf("%-*s\n", kUsageWidth, line);
     }
@@ -78,10 +82,14 @@ void print_code_message(int code)
     case -2:
     case -10:
     case -11: {
-        char line[kMessageWidth + 16];
-        std::snprintf(line, sizeof line, "Internal decoding error %d. Please report this error to", code);
-        std::printf("%-*s\n", kMessageWidth, line);
+        // Like the usage title, this line is a padded format: the code comes after the padding.
+        char format[kMessageWidth + 1];
+        std::snprintf(format, sizeof format, "%-*s", kMessageWidth,
+                      "Internal decoding error %d. Please report this error to");
+        std::printf(format, code);
+        std::printf("\n");
         std::printf("%-*s\n", kMessageWidth, "Kestrelion together with the source image sending an email");
+        char line[kMessageWidth + 16];
         std::snprintf(line, sizeof line, "to \"%s\"", kSupportAddress);
         std::printf("%-*s\n", kMessageWidth, line);
         break;

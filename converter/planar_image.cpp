@@ -1,12 +1,38 @@
 #include "planar_image.h"
 
 #include <cstdlib>
+#include <sys/mman.h>
 
 void* alloc_zeroed(size_t size)
 {
     // calloc(0) may return null or a unique pointer; ask for one byte so an empty
     // plane is still a valid, releasable block.
     return std::calloc(size == 0 ? 1 : size, 1);
+}
+
+namespace {
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+}
+
+// Large arrays ask the kernel for transparent huge pages: faulting in a big picture
+// 4 KiB at a time costs as much as a good part of a conversion, above all in virtual
+// machines. The pages still arrive only when first written, so a file that claims a
+// big picture and ends early costs little; the advice changes neither the contents
+// nor how the block is released.
+int32_t* alloc_samples(size_t count)
+{
+    if (count > SIZE_MAX / sizeof(int32_t)) {
+        return nullptr;
+    }
+    const size_t bytes = count * sizeof(int32_t);
+    void* block = alloc_zeroed(bytes);
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (block != nullptr && last >= first + 2 * kHugePage) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return static_cast<int32_t*>(block);
 }
 
 void free_image(PlanarImage* image)

@@ -29,5 +29,8 @@ struct PlanarImage {
 // A zero-filled block of `size` bytes, or null.
 void* alloc_zeroed(size_t size);
 
+// A zero-filled sample array of `count` samples (released with free_image), or null.
+int32_t* alloc_samples(size_t count);
+
 // Releases the image, its planes and their samples; accepts null and null samples.
 void free_image(PlanarImage* image);

@@ -59,9 +59,10 @@ std::string usage_text()
         "      IMAGE MAY BECOME LARGER THAN THE INPUT FILE.",
         "",
     };
+    // The title line is a 62-character format whose "%d.%d" becomes "1.0": 60 characters.
     std::string text = "\nrvx_cnv.exe -i infile -o outfile [options]\n\n";
     for (const auto& line : lines) {
-        text += padded(line, 62);
+        text += &line == &lines.front() ? line + "\n" : padded(line, 62);
     }
     return text;
 }

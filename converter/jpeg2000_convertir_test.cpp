@@ -1,0 +1,176 @@
+// The real convertir writing and reading .j2k and .jp2 files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "jp2_boxes.h"
+#include "jpeg2000_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+RunResult convertir(const fs::path& folder, const std::vector<std::string>& args)
+{
+    return run_program(CONVERTIR_PATH, args, folder);
+}
+
+// convertir's own reading of a JPEG 2000 file (through a bitmap) against OpenJPEG's
+// decoding of its code stream (colour boxes are not applied), or a failure described.
+testing::AssertionResult reads_like_openjpeg(const fs::path& folder, const std::string& name)
+{
+    const RunResult run = convertir(folder, {"-i", name, "-o", "back.bmp"});
+    if (run.status != 0) {
+        return testing::AssertionFailure() << "convertir cannot read " << name << ": " << run.out << run.err;
+    }
+    const ImagePtr ours = read_bitmap(folder / "back.bmp");
+    const Bytes bytes = read_file(folder / name);
+    const int64_t start = find_jp2_codestream(bytes.data(), static_cast<int64_t>(bytes.size()));
+    if (start < 0) {
+        return testing::AssertionFailure() << name << " holds no code stream";
+    }
+    write_file(folder / "stream", bytes.data() + start, bytes.size() - static_cast<size_t>(start));
+    const ImagePtr theirs = reference_decode(folder / "stream", folder);
+    if (!ours || !theirs) {
+        return testing::AssertionFailure() << "no picture of " << name;
+    }
+    if (!same_pixels(*ours, *theirs)) {
+        return testing::AssertionFailure() << name << " decodes otherwise with opj_decompress";
+    }
+    return testing::AssertionSuccess();
+}
+
+// -s and -r never give more bytes than asked, counting the JP2 boxes; what fits
+// decodes like OpenJPEG decodes it; a budget that cannot be kept fails quietly
+// with status 1 and no output. Grey and colour, odd sizes, both file kinds.
+TEST(ConvertirJpeg2000, BudgetsAreNeverExceeded)
+{
+    if (!have_reference_decoder()) {
+        GTEST_SKIP() << "opj_decompress absent";
+    }
+    TempDir dir;
+    const ImagePtr images[] = {make_photo(37, 23, 1), make_photo(50, 31, 3)};
+    for (const ImagePtr& image : images) {
+        ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *image));
+        const int64_t raw = int64_t{image->x_end} * image->y_end * image->plane_count;
+        const auto file_size = static_cast<int64_t>(fs::file_size(dir.path() / "in.bmp"));
+        struct Budget {
+            std::vector<std::string> option;
+            int64_t bytes;
+        };
+        std::vector<Budget> budgets;
+        for (const int64_t bytes : {int64_t{300}, int64_t{500}, int64_t{1000}, int64_t{2000}, raw / 2, raw}) {
+            budgets.push_back({{"-s", std::to_string(bytes)}, bytes});
+        }
+        for (const double ratio : {2.5, 10.0}) {
+            budgets.push_back({{"-r", std::to_string(ratio)}, static_cast<int64_t>(std::trunc(file_size / ratio))});
+        }
+        for (const char* kind : {"j2k", "jp2"}) {
+            const std::string output = std::string("out.") + kind;
+            for (const Budget& budget : budgets) {
+                const std::string what = std::to_string(image->plane_count) + " planes, " + output + " " +
+                                         budget.option[0] + " " + budget.option[1];
+                fs::remove(dir.path() / output);
+                std::vector<std::string> args = {"-i", "in.bmp", "-o", output};
+                args.insert(args.end(), budget.option.begin(), budget.option.end());
+                const RunResult run = convertir(dir.path(), args);
+                if (run.status != 0) {
+                    EXPECT_LT(budget.bytes, 1000) << what;
+                    EXPECT_EQ(run.status, 1) << what;
+                    EXPECT_EQ(run.out + run.err, "") << what;
+                    EXPECT_FALSE(fs::exists(dir.path() / output)) << what;
+                    continue;
+                }
+                EXPECT_LE(static_cast<int64_t>(fs::file_size(dir.path() / output)), budget.bytes) << what;
+                EXPECT_TRUE(reads_like_openjpeg(dir.path(), output)) << what;
+            }
+        }
+    }
+}
+
+// The photograph at -s 20k: at most 20 x 1024 bytes, most of them used.
+TEST(ConvertirJpeg2000, TwentyKilobytesOfAPhotograph)
+{
+    const fs::path photo = corpus_path("photos/astronaut.bmp");
+    if (photo.empty() || !have_reference_decoder()) {
+        GTEST_SKIP() << "photographs or opj_decompress absent";
+    }
+    TempDir dir;
+    for (const char* output : {"small.j2k", "small.jp2"}) {
+        const RunResult run = convertir(dir.path(), {"-i", photo.string(), "-o", output, "-s", "20k"});
+        ASSERT_EQ(run.status, 0) << output << ": " << run.out << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        const uintmax_t size = fs::file_size(dir.path() / output);
+        EXPECT_LE(size, 20u * 1024) << output;
+        EXPECT_GE(size, 18u * 1024) << output;
+        EXPECT_TRUE(reads_like_openjpeg(dir.path(), output));
+    }
+}
+
+// No room for the headers: status 1, nothing printed (the encoder's code 0 has no
+// message), and a file already at the output path is kept.
+TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsQuietly)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *make_photo(20, 20, 3)));
+    write_file(dir.path() / "kept.jp2", reinterpret_cast<const uint8_t*>("old"), 3);
+    const std::vector<std::string> cases[] = {
+        {"-s", "10", "-o", "out.j2k"},
+        {"-s", "10", "-o", "out.jp2"},
+        {"-s", "85", "-o", "out.jp2"},  // exactly the JP2 boxes
+        {"-s", "10", "-o", "kept.jp2"},
+    };
+    for (const std::vector<std::string>& c : cases) {
+        std::vector<std::string> args = {"-i", "in.bmp"};
+        args.insert(args.end(), c.begin(), c.end());
+        const RunResult run = convertir(dir.path(), args);
+        EXPECT_EQ(run.status, 1) << c[1] << " " << c[3];
+        EXPECT_EQ(run.out, "") << c[1] << " " << c[3];
+        EXPECT_EQ(run.err, "") << c[1] << " " << c[3];
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2"}));
+    }
+    const Bytes kept = read_file(dir.path() / "kept.jp2");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
+}
+
+// Conformance streams through the program: 8-bit ones (also under the other
+// extension) become bitmaps as OpenJPEG decodes them; 12-bit planes are refused by
+// the bitmap and JPEG writers with -4 and no file.
+TEST(ConvertirJpeg2000, ConformanceStreamsBecomeBitmapsOrAreRefused)
+{
+    if (corpus_path("jpeg2000/conformance/p0_01.j2k").empty() || !have_reference_decoder()) {
+        GTEST_SKIP() << "conformance streams or opj_decompress absent";
+    }
+    struct Case {
+        const char* stream;
+        const char* copied_as;  // convertir knows .j2k and .jp2 only
+    };
+    const Case eight_bit[] = {
+        {"p0_01.j2k", "p0_01.j2k"},     {"file1.jp2", "file1.jp2"},     {"a2_colr.j2c", "a2_colr.j2k"},
+        {"p0_12.j2k", "bare_in.jp2"},   {"file2.jp2", "boxed_in.j2k"},
+    };
+    TempDir dir;
+    for (const Case& c : eight_bit) {
+        const Bytes bytes = read_file(corpus_path(std::string("jpeg2000/conformance/") + c.stream));
+        write_file(dir.path() / c.copied_as, bytes.data(), bytes.size());
+        EXPECT_TRUE(reads_like_openjpeg(dir.path(), c.copied_as)) << c.stream;
+    }
+    for (const char* stream : {"file6.jp2", "p0_08.j2k", "p1_04.j2k"}) {
+        TempDir deep;
+        const Bytes bytes = read_file(corpus_path(std::string("jpeg2000/conformance/") + stream));
+        write_file(deep.path() / stream, bytes.data(), bytes.size());
+        for (const char* output : {"out.bmp", "out.jpg"}) {
+            const RunResult run = convertir(deep.path(), {"-i", stream, "-o", output});
+            EXPECT_EQ(run.status, 1) << stream << " " << output;
+            EXPECT_EQ(run.out, "error -4 occured") << stream << " " << output;
+            EXPECT_EQ(run.err, "") << stream << " " << output;
+            EXPECT_EQ(folder_entries(deep.path()), std::vector<std::string>{stream});
+        }
+    }
+}
+
+}  // namespace
