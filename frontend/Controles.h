@@ -1,0 +1,62 @@
+// The controls of the windows, placed in twips: labels, buttons, frames,
+// multi-line text boxes and picture boxes.
+#pragma once
+
+#include "Entorno.h"
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <optional>
+
+// A picture box: shows its picture at natural size from the top-left corner and
+// takes the picture's size; a smaller box cuts the picture, never scales it.
+class CajaImagen : public QLabel {
+public:
+    explicit CajaImagen(QWidget* padre);
+
+    // Removes the picture.
+    void Cls();
+    // Loads a JPEG or bitmap file and takes its size; returns true, or false
+    // after a message naming the file and the cause, the box unchanged.
+    bool CargarFichero(const QString& ruta, ServicioMensajes& mensajes);
+    // Shows a picture already read and takes its size.
+    void MostrarImagen(const QImage& imagen);
+    bool TieneImagen() const { return !pixmap().isNull(); }
+
+    int Height() const;  // in twips
+    int Width() const;   // in twips
+    void SetHeight(int twips);
+    void SetWidth(int twips);
+    // A dimension above 5000 twips becomes 5000: the height first, then the width.
+    void Recortar5000();
+};
+
+// A multi-line read-only text box. Text() is exactly what SetText() was given
+// (lines ended by CR LF); the box shows one line per line.
+class CajaTexto : public QPlainTextEdit {
+public:
+    explicit CajaTexto(QWidget* padre) : QPlainTextEdit(padre) { setReadOnly(true); }
+    void SetText(const QString& texto);
+    QString Text() const { return texto_; }
+
+private:
+    QString texto_;
+};
+
+// Returns the picture of a JPEG or bitmap file, or nothing after a message
+// naming the file and the cause.
+std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes);
+
+// Each helper creates a control on padre at a place in twips (left, top, width, height).
+QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto,
+                      const QFont& fuente, bool centrada = false);
+QPushButton* CrearBoton(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto);
+QFrame* CrearRectangulo(QWidget* padre, int x, int y, int ancho, int alto);
+CajaImagen* CrearCajaImagen(QWidget* padre, int x, int y, int ancho, int alto);
+// A multi-line read-only box, with or without each scroll bar.
+CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
+                               bool barraHorizontal, bool barraVertical);
+// The default face of buttons and boxes: MS Sans Serif 8.25 pt.
+QFont FuenteDefecto();

@@ -1,0 +1,26 @@
+#include "DialogoComun.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+void DialogoComun::ShowOpen()
+{
+    const std::optional<QString> elegido = servicio_->ElegirFichero(Filter);
+    if (!elegido || elegido->isEmpty())
+        return;
+    FileName = *elegido;
+    titulo_ = QFileInfo(FileName).fileName();
+}
+
+QString FiltroQt(const QString& filtro)
+{
+    const QStringList partes = filtro.split('|');
+    QStringList filtros;
+    for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
+        QString nombre = partes[i];
+        if (const qsizetype p = nombre.indexOf('('); p >= 0)
+            nombre = nombre.left(p);
+        filtros << nombre.trimmed() + " (" + QString(partes[i + 1]).replace(';', ' ') + ")";
+    }
+    return filtros.join(";;");
+}

@@ -1,0 +1,27 @@
+// CommonDialog1: the main window's open dialog, whose FileName is the
+// workbench's current input file.
+#pragma once
+
+#include "Servicios.h"
+#include <QString>
+
+class DialogoComun {
+public:
+    explicit DialogoComun(ServicioDialogo* servicio) : servicio_(servicio) {}
+
+    QString Filter;    // "NAME (*.ext)|*.ext|..."
+    QString FileName;  // full path of the chosen file; empty = none
+
+    // Shows the dialog. A chosen file sets FileName and the file title; a
+    // cancel leaves both as they were.
+    void ShowOpen();
+    // Returns the chosen file's name without its folder.
+    QString FileTitle() const { return titulo_; }
+
+private:
+    ServicioDialogo* servicio_;
+    QString titulo_;
+};
+
+// Returns the filter in QFileDialog's form: "BMP (*.bmp)|*.bmp" is "BMP (*.bmp)".
+QString FiltroQt(const QString& filtro);

@@ -1,0 +1,25 @@
+#include "FormImagen.h"
+
+#include "Controles.h"
+#include "MDIForm1.h"
+
+FormImagen::FormImagen(MDIForm1& principal) : Formulario(principal, "Imagen", 3915, 3840)
+{
+    Picture1 = CrearCajaImagen(this, 0, 0, 4000, 3840);
+}
+
+void FormImagen::AlCargar()
+{
+    principal_.mnuItemAbrir->setEnabled(false);
+    principal_.mnuItemCerrar->setEnabled(false);
+    principal_.SetCaption("Ridaver QVE");
+    principal_.ventanas.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::MostrarPasos, Ventana::Salida,
+                                   Ventana::Marcar, Ventana::PasosDesmarcar});
+}
+
+void FormImagen::AlDescargar()
+{
+    principal_.SetCaption("Ridaver QVE");
+    estado_.CommonDialog1.FileName.clear();
+    Hide();
+}

@@ -1,0 +1,17 @@
+// The image window: shows one picture; the start-up window of the workbench.
+#pragma once
+
+#include "Formulario.h"
+
+class CajaImagen;
+
+class FormImagen : public Formulario {
+public:
+    static constexpr Ventana kId = Ventana::Imagen;
+    explicit FormImagen(MDIForm1& principal);
+    Ventana Id() const override { return kId; }
+    void AlCargar() override;
+    void AlDescargar() override;
+
+    CajaImagen* Picture1;
+};

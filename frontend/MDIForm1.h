@@ -1,0 +1,78 @@
+// The main window: a multiple-document frame whose menus start every command.
+// It owns the shared state and the registry of child windows.
+#pragma once
+
+#include "EstadoCompartido.h"
+#include "RegistroVentanas.h"
+#include "Servicios.h"
+#include <QMainWindow>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+
+class MDIForm1 : public QMainWindow {
+public:
+    // rutaAplicacion is {A}, the folder that holds the auxiliary folder.
+    MDIForm1(const QString& rutaAplicacion, const Servicios& servicios);
+    ~MDIForm1() override;
+
+    // Start-up: shows the main window and the empty image window.
+    void Iniciar();
+
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    QString Caption() const { return windowTitle(); }
+
+    EstadoCompartido estado;
+    QMdiArea* area;
+    RegistroVentanas ventanas;
+
+    // The menu tree, by the names the rest of the workbench uses.
+    QMenu* mnuArchivo = nullptr;
+    QAction* mnuItemAbrir = nullptr;
+    QAction* mnuItemCerrar = nullptr;
+    QAction* mnuItemSalir = nullptr;
+    QMenu* mnuAplicaciones = nullptr;
+    QMenu* mnuItemConvertir = nullptr;
+    QAction* mnuItemBMPtoJPG = nullptr;
+    QAction* mnuItemBMPToJ2K = nullptr;
+    QAction* mnuItemJPGToBMP = nullptr;
+    QAction* mnuItemJ2KToBMP = nullptr;
+    QMenu* MnuItemMarcar = nullptr;
+    QMenu* mnuItemMarcarJPG = nullptr;
+    QAction* MnuItemJPGUnaVez = nullptr;
+    QAction* MnuItemJPGPasos = nullptr;
+    QMenu* mnuItemMarcarJ2k = nullptr;
+    QAction* MnuItemJ2kUnaVez = nullptr;
+    QAction* MnuIteJ2kPasos = nullptr;
+    QMenu* MnuItemDesmarcar = nullptr;
+    QAction* MnuItemDesmarcarJPG = nullptr;
+    QAction* MnuItemDesmarcarJP2 = nullptr;
+    QAction* mnuVer = nullptr;
+    QAction* mnuItemAcercaDe = nullptr;
+
+    // Enables "Convertir...", "Marcar..." and "Ver" (the closing of the step
+    // viewers and of the recognition window does it).
+    void HabilitarAplicaciones();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CrearMenus();
+    void RegistrarVentanas();
+
+    // Commands of the menus.
+    void Abrir();
+    void Cerrar();
+    void Salir();
+    void Ver();
+    void AcercaDe();
+    void ElegirConversion(const QString& caption, qint16 tipo, const QString& extension);
+    void MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString& extension);
+    void MarcarPorPasos(const QString& caption, qint16 formato);
+    void ReconocerMarca(const QString& caption, qint16 formato);
+
+    Servicios servicios_;
+    bool terminando_ = false;
+};

@@ -1,0 +1,93 @@
+#include "RegistroVentanas.h"
+
+#include "Formulario.h"
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+// The frame of a child window. The system close command goes through the
+// registry, so that the window's closing step runs and it is unloaded.
+class MarcoHijo : public QMdiSubWindow {
+public:
+    std::function<void()> pedirDescarga;
+    bool soltando = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (soltando) {
+            e->accept();
+            return;
+        }
+        e->ignore();
+        if (pedirDescarga)
+            pedirDescarga();
+    }
+};
+
+} // namespace
+
+RegistroVentanas::~RegistroVentanas()
+{
+    Abandonar();
+}
+
+Formulario* RegistroVentanas::Cargar(Ventana v)
+{
+    if (Formulario* f = cargadas_.value(v, nullptr))
+        return f;
+    Formulario* f = fabricas_.value(v)();
+    auto* marco = new MarcoHijo;
+    marco->setWidget(f);
+    marco->setAttribute(Qt::WA_DeleteOnClose, false);
+    marco->pedirDescarga = [this, v] { Descargar(v); };
+    area_->addSubWindow(marco);
+    marco->resize(marco->sizeHint());
+    marco->hide();
+    f->SetMarco(marco);
+    // Loaded before its load step runs, so the step may use the window itself.
+    cargadas_.insert(v, f);
+    f->AlCargar();
+    return f;
+}
+
+void RegistroVentanas::Descargar(Ventana v)
+{
+    Formulario* f = cargadas_.value(v, nullptr);
+    if (!f || descargando_.contains(v))
+        return;
+    descargando_.insert(v);
+    f->AlDescargar();
+    cargadas_.remove(v);
+    descargando_.remove(v);
+    auto* marco = static_cast<MarcoHijo*>(f->Marco());
+    marco->soltando = true;
+    marco->hide();
+    area_->removeSubWindow(marco);
+    // The window may be unloading itself from one of its own handlers.
+    marco->deleteLater();
+}
+
+void RegistroVentanas::Descargar(std::initializer_list<Ventana> ventanas)
+{
+    for (Ventana v : ventanas)
+        Descargar(v);
+}
+
+void RegistroVentanas::DescargarTodas()
+{
+    for (Ventana v : cargadas_.keys())
+        Descargar(v);
+}
+
+void RegistroVentanas::Abandonar()
+{
+    for (Formulario* f : std::as_const(cargadas_)) {
+        auto* marco = static_cast<MarcoHijo*>(f->Marco());
+        marco->soltando = true;
+        marco->pedirDescarga = nullptr;
+    }
+    cargadas_.clear();
+}

@@ -1,0 +1,18 @@
+// The real message boxes and open dialog.
+#pragma once
+
+#include "Servicios.h"
+
+class QWidget;
+
+class MensajesQt : public ServicioMensajes {
+public:
+    void MostrarError(const QString& texto) override;
+    QWidget* padre = nullptr;
+};
+
+class DialogoQt : public ServicioDialogo {
+public:
+    std::optional<QString> ElegirFichero(const QString& filtro) override;
+    QWidget* padre = nullptr;
+};

@@ -1,0 +1,78 @@
+// What the tests share: scripted dialogs, collected messages, faked process
+// services, and a temporary application folder with the tools in auxiliar/.
+#pragma once
+
+#include "Entorno.h"
+#include "MDIForm1.h"
+#include "ProcesosPosix.h"
+#include "Servicios.h"
+#include <QImage>
+#include <QQueue>
+#include <QTemporaryDir>
+#include <memory>
+
+class MensajesRecogidos : public ServicioMensajes {
+public:
+    void MostrarError(const QString& texto) override { textos << texto; }
+    QStringList textos;
+};
+
+// Answers the open dialog from a queue: a path, or nothing for a cancel.
+class DialogoGuionado : public ServicioDialogo {
+public:
+    std::optional<QString> ElegirFichero(const QString& filtro) override;
+    QQueue<std::optional<QString>> respuestas;
+    QStringList filtros;  // the filter of every dialog shown
+};
+
+// A temporary application folder {A} whose name holds blanks and shell
+// characters, with auxiliar/ and the tools in it: the real ones when they are
+// part of the build, the stand-ins otherwise.
+class CarpetaAplicacion {
+public:
+    explicit CarpetaAplicacion(const QString& nombre = "apl con blancos it's $(echo x) & \"y\"; `z`");
+    QString Ruta() const { return ruta_; }
+    QString Auxiliar(const QString& nombre = {}) const;
+    // Returns a path in a second temporary folder for the user's files.
+    QString Usuario(const QString& nombre) const;
+    // Replaces a tool with a sh script of the given body.
+    void HerramientaSh(const QString& herramienta, const QString& cuerpo) const;
+    // The arguments the stand-in of a tool received, one per line, oldest first.
+    QStringList ArgumentosRecibidos(const QString& herramienta) const;
+    // Whether the real tool of that name is in the build.
+    static bool Real(const QString& herramienta);
+
+private:
+    QTemporaryDir base_;
+    QString ruta_;
+    QString usuario_;
+};
+
+// Writes a 24-bit bitmap of w x h pixels with a gradient; returns its path.
+QString EscribirBmp(const QString& ruta, int ancho, int alto);
+// Returns the picture of a file, or a null image.
+QImage Leer(const QString& ruta);
+// Creates a file with the given content.
+void Crear(const QString& ruta, const QByteArray& contenido = "x");
+// Returns the names of the files in a folder.
+QStringList Ficheros(const QString& carpeta);
+
+// The main window on a temporary application folder, started as the program
+// starts it, with real processes, scripted dialogs and collected messages.
+class Banco {
+public:
+    Banco();
+    ~Banco();
+    CarpetaAplicacion carpeta;
+    ProcesosPosix procesos;
+    MensajesRecogidos mensajes;
+    DialogoGuionado dialogo;
+    int terminado = 0;  // how often the application was asked to end
+    std::unique_ptr<MDIForm1> mdi;
+
+    EstadoCompartido& estado() { return mdi->estado; }
+    // Triggers a menu action as the user would.
+    void Menu(QAction* accion);
+    // Lets deferred deletions of unloaded windows happen.
+    static void Asentar();
+};

@@ -1,0 +1,163 @@
+// The four conversions end to end: the real menu actions and buttons, the
+// tools in a temporary application folder whose name, like the user's
+// files', holds blanks and shell characters.
+#include "Apoyo.h"
+#include "Controles.h"
+#include "Ejecutor.h"
+#include "FormConvertir1.h"
+#include "FormMarcar.h"
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Converts the current input of the conversion window.
+void Convertir(Banco& b)
+{
+    b.mdi->ventanas.SiCargada<FormConvertir1>()->Command1->click();
+}
+
+void Abrir(Banco& b, const QString& fichero)
+{
+    b.dialogo.respuestas.enqueue(fichero);
+    b.Menu(b.mdi->mnuItemAbrir);
+}
+
+TEST(Conversion, BmpToJpgToBmpToJp2ToBmpWithAwkwardNames)
+{
+    Banco b;
+    const QString base = b.carpeta.Usuario("it's $(touch inyectado) & \"y\"");
+    const QString bmp = EscribirBmp(base + ".bmp", 64, 48);
+    FormConvertir1* f = nullptr;
+
+    // BMP en JPG
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, bmp);
+    EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE -it's $(touch inyectado) & \"y\".bmp");
+    EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+    Convertir(b);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_EQ(Leer(base + ".jpg").size(), QSize(64, 48));
+    EXPECT_TRUE(f->Picture2->isVisibleTo(f));
+    EXPECT_EQ(f->Picture2->size(), QSize(64, 48));
+    EXPECT_EQ(f->Label2->text(), base + ".jpg");
+    EXPECT_TRUE(f->Label2->isVisibleTo(f));
+
+    // JPG en BMP, back over the original bitmap
+    b.Menu(b.mdi->mnuItemCerrar);
+    EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+    b.Menu(b.mdi->mnuItemJPGToBMP);
+    Abrir(b, base + ".jpg");
+    QFile::remove(bmp);
+    Convertir(b);
+    EXPECT_EQ(Leer(bmp).size(), QSize(64, 48));
+    EXPECT_EQ(f->Label2->text(), bmp);
+
+    // BMP en JP2: the result side shows the input bitmap and the new file's path
+    b.Menu(b.mdi->mnuItemCerrar);
+    b.Menu(b.mdi->mnuItemBMPToJ2K);
+    Abrir(b, bmp);
+    Convertir(b);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_GT(QFileInfo(base + ".jp2").size(), 0);
+    EXPECT_TRUE(f->Picture2->isVisibleTo(f));
+    EXPECT_EQ(f->Picture2->size(), QSize(64, 48));
+    EXPECT_EQ(f->Label2->text(), base + ".jp2");
+
+    // JP2 en BMP: the input is shown through a display copy that does not stay
+    b.Menu(b.mdi->mnuItemCerrar);
+    b.Menu(b.mdi->mnuItemJ2KToBMP);
+    Abrir(b, base + ".jp2");
+    EXPECT_EQ(f->Picture1->size(), QSize(64, 48));
+    EXPECT_EQ(f->Label1->text(), base + ".jp2");
+    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("ImgCorrecta.bmp")));
+    QFile::remove(bmp);
+    Convertir(b);
+    EXPECT_EQ(Leer(bmp).size(), QSize(64, 48));
+    EXPECT_EQ(f->Label2->text(), bmp);
+
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_FALSE(QFile::exists("inyectado"));
+    EXPECT_EQ(Ficheros(b.carpeta.Usuario("")).filter("inyectado").size(), 3) << "only the .bmp, .jpg and .jp2";
+    for (const QString& fichero : Ficheros(b.carpeta.Auxiliar()))
+        EXPECT_FALSE(fichero.endsWith(".sh")) << fichero.toStdString() << " left behind";
+}
+
+TEST(Conversion, AFailedToolIsAMessageWithItsOwnTextAndTheResultSideStaysAsItWas)
+{
+    Banco b;
+    const QString bmp = EscribirBmp(b.carpeta.Usuario("foto.bmp"), 16, 16);
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, bmp);
+    b.carpeta.HerramientaSh("convertir", "echo 'Error: no se puede escribir el fichero de salida' >&2; exit 1");
+    Convertir(b);
+
+    ASSERT_EQ(b.mensajes.textos.size(), 1);
+    const QString m = b.mensajes.textos[0];
+    EXPECT_TRUE(m.contains(b.carpeta.Usuario("foto.jpg"))) << m.toStdString();
+    EXPECT_TRUE(m.contains("código 1")) << m.toStdString();
+    EXPECT_TRUE(m.endsWith("Error: no se puede escribir el fichero de salida")) << m.toStdString();
+    EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+    EXPECT_FALSE(f->Label2->isVisibleTo(f));
+    EXPECT_TRUE(f->Command1->isVisibleTo(f)) << "the user can try again";
+    EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE -foto.bmp");
+}
+
+// The result side of "BMP en JP2" shows the input, so a missing .jp2 would
+// otherwise look like a success; an old .jp2 of the same name is no proof either.
+TEST(Conversion, BmpToJp2ChecksThatTheJp2WasWritten)
+{
+    Banco b;
+    const QString bmp = EscribirBmp(b.carpeta.Usuario("foto.bmp"), 16, 16);
+    Crear(b.carpeta.Usuario("foto.jp2"), "antiguo");
+    b.carpeta.HerramientaSh("jasper", "exit 0");
+    b.Menu(b.mdi->mnuItemBMPToJ2K);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, bmp);
+    Convertir(b);
+
+    ASSERT_EQ(b.mensajes.textos.size(), 1);
+    EXPECT_EQ(b.mensajes.textos[0], "No se ha podido crear el fichero \"" + b.carpeta.Usuario("foto.jp2") +
+                                         "\": la herramienta no lo ha escrito.");
+    EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+}
+
+// The display copy of a JPEG 2000 file to mark stays for the marking.
+TEST(Conversion, AJp2OpenedForMarkingKeepsItsDisplayCopy)
+{
+    Banco b;
+    const QString jp2 = b.carpeta.Usuario("foto.jp2");
+    ASSERT_TRUE(EjecutarYComprobar(b.estado().entorno,
+                                   GuionConvAJP2(EscribirBmp(b.carpeta.Usuario("foto.bmp"), 24, 16), jp2), {jp2}));
+    b.Menu(b.mdi->MnuItemJ2kUnaVez);
+    Abrir(b, jp2);
+    EXPECT_EQ(b.dialogo.filtros.last(), "JPG2000 (*.jp2)|*.jp2");
+    EXPECT_EQ(b.estado().rutaImgCorrecta, b.carpeta.Auxiliar("ImgCorrecta.bmp"));
+    EXPECT_EQ(Leer(b.carpeta.Auxiliar("ImgCorrecta.bmp")).size(), QSize(24, 16));
+    EXPECT_EQ(b.mdi->ventanas.SiCargada<FormMarcar>()->Picture1->size(), QSize(24, 16));
+    EXPECT_EQ(b.estado().ficheroSalida, jp2);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+}
+
+TEST(Conversion, AJp2ThatCannotBeConvertedForDisplayLeavesTheWindowAsItWas)
+{
+    Banco b;
+    const QString jp2 = b.carpeta.Usuario("roto.jp2");
+    Crear(jp2, "no es JPEG 2000");
+    Crear(b.carpeta.Auxiliar("ImgCorrecta.bmp"), "copia de una ejecución anterior");
+    b.Menu(b.mdi->mnuItemJ2KToBMP);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, jp2);
+
+    ASSERT_EQ(b.mensajes.textos.size(), 1);
+    EXPECT_TRUE(b.mensajes.textos[0].contains(b.carpeta.Auxiliar("ImgCorrecta.bmp")))
+        << b.mensajes.textos[0].toStdString();
+    EXPECT_FALSE(f->Picture1->isVisibleTo(f));
+    EXPECT_TRUE(b.estado().CommonDialog1.FileName.isEmpty());
+    EXPECT_TRUE(b.mdi->mnuItemAbrir->isEnabled());
+    EXPECT_FALSE(b.mdi->mnuItemCerrar->isEnabled());
+}
+
+} // namespace
