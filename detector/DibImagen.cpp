@@ -36,9 +36,8 @@ uint64_t BytesPixeles24(int64_t ancho, int64_t alto)
     return paso * static_cast<uint64_t>(alto);
 }
 
-CabeceraDib DibImagen::Cabecera() const
+CabeceraDib LeerCabeceraDib(const uint8_t* b)
 {
-    const uint8_t* b = bloque_.get();
     CabeceraDib c;
     c.biSize = Leer32(b);
     c.biWidth = static_cast<int32_t>(Leer32(b + 4));
@@ -52,6 +51,11 @@ CabeceraDib DibImagen::Cabecera() const
     c.biClrUsed = Leer32(b + 32);
     c.biClrImportant = Leer32(b + 36);
     return c;
+}
+
+CabeceraDib DibImagen::Cabecera() const
+{
+    return LeerCabeceraDib(bloque_.get());
 }
 
 void DibImagen::PonerCabecera(const CabeceraDib& c)

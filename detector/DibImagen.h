@@ -44,6 +44,9 @@ struct CabeceraDib {
     uint32_t biClrImportant = 0;
 };
 
+// The header fields of 40 little-endian bytes (a block's, or a file's information header).
+CabeceraDib LeerCabeceraDib(const uint8_t* bytes);
+
 // Bytes of one 24-bit pixel row of width `ancho`, padding included: 3W + (W mod 4).
 inline uint64_t PasoFila(int64_t ancho) { return ((static_cast<uint64_t>(ancho) * 24 + 31) / 32) * 4; }
 

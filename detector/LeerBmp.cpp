@@ -40,17 +40,8 @@ LecturaBmp LeerBmpDe(std::FILE* f)
     if (std::fread(ih, 1, sizeof ih, f) != sizeof ih) {
         return Fallo(FalloBmp::No24Bpp, "cabecera incompleta");
     }
-    CabeceraDib c;
-    c.biSize = Leer32(ih);
-    c.biWidth = static_cast<int32_t>(Leer32(ih + 4));
-    c.biHeight = static_cast<int32_t>(Leer32(ih + 8));
-    c.biPlanes = Leer16(ih + 12);
-    c.biBitCount = Leer16(ih + 14);
-    c.biCompression = Leer32(ih + 16);
-    c.biSizeImage = Leer32(ih + 20);
-    c.biXPelsPerMeter = static_cast<int32_t>(Leer32(ih + 24));
-    c.biYPelsPerMeter = static_cast<int32_t>(Leer32(ih + 28));
-    c.biClrImportant = Leer32(ih + 36);
+    CabeceraDib c = LeerCabeceraDib(ih);
+    c.biClrUsed = 0;  // no colour table is kept in memory
     if (c.biSize == 12) {
         return Fallo(FalloBmp::No24Bpp, "cabecera de OS/2 de 12 bytes");
     }
