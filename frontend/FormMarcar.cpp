@@ -2,19 +2,47 @@
 
 #include "Controles.h"
 #include "Ejecutor.h"
+#include "FicherosTexto.h"
 #include "MDIForm1.h"
 #include "Twips.h"
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// Returns the bits per pixel a bitmap's header declares, or 0 when the file
+// cannot be read as a bitmap (the embedder then says why).
+int BitsPorPixel(const QString& ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray cabecera = f.read(30);
+    if (cabecera.size() < 30 || !cabecera.startsWith("BM"))
+        return 0;
+    return static_cast<quint8>(cabecera[28]) | static_cast<quint8>(cabecera[29]) << 8;
+}
+
+} // namespace
 
 FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", 15360, 10200)
 {
+    const QFont cabecera = Fuente("MS Sans Serif", 13.5, true);
     const QFont ruta = Fuente("Arial", 8.25, true);
+    Label3 = CrearEtiqueta(this, "Imagen Original", 1200, 240, 3375, 495, cabecera, true);
+    Label4 = CrearEtiqueta(this, "Imagen Marcada", 9840, 240, 4455, 495, cabecera, true);
+    Shape1 = CrearRectangulo(this, 240, 840, 5895, 6495);
+    Shape2 = CrearRectangulo(this, 8640, 840, 6375, 6495);
     Picture1 = CrearCajaImagen(this, 480, 1320, 5255, 5295);
     Picture2 = CrearCajaImagen(this, 9240, 1320, 5255, 5295);
     Command1 = CrearBoton(this, "Marca", 6360, 3000, 1815, 855);
     Label1 = CrearEtiqueta(this, "Label1", 360, 6840, 5655, 375, ruta);
     Label2 = CrearEtiqueta(this, "Label2", 8760, 6840, 6135, 375, ruta);
+    Command2 = CrearBoton(this, "Salir", 11760, 9000, 1815, 855);
     Picture2->hide();
     Label2->hide();
+    connect(Command1, &QPushButton::clicked, this, [this] { Marca(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
 }
 
 void FormMarcar::AlCargar()
@@ -43,4 +71,105 @@ void FormMarcar::OcultarTodo()
     OcultarEntrada();
     Picture2->hide();
     Label2->hide();
+}
+
+bool FormMarcar::MostrarMarcada()
+{
+    if (!Picture2->CargarFichero(RutaAuxiliar(estado_.entorno, "out.bmp"), *estado_.entorno.mensajes))
+        return false;
+    Picture2->Recortar5000();
+    Picture2->show();
+    return true;
+}
+
+void FormMarcar::Marca()
+{
+    bool hecho = false;
+    switch (estado_.tipoOperacion) {
+    case 7: hecho = MarcarJpg(); break;
+    case 8: hecho = MarcarJp2(); break;
+    default: return;
+    }
+    if (!hecho)
+        return;
+    Label2->setText(estado_.ficheroMarcado);
+    Label2->show();
+}
+
+// The marked picture is shown only once both outputs are written, so that a
+// failure leaves the right side as it was.
+bool FormMarcar::MarcarJpg()
+{
+    const Entorno& e = estado_.entorno;
+    const QString entrada = estado_.CommonDialog1.FileName;
+    // The conversion script deletes itself; writing it again lets a second "Marca" mark again.
+    if (!EjecutarYComprobar(e, GuionJpgEnBmp(entrada), {RutaAuxiliar(e, "jpgEnBmp.bmp")}))
+        return false;
+    const bool marcada = EjecutarMarca(e, "jpgEnBmp.bmp", entrada);
+    const bool borrada = EjecutarYComprobar(e, GuionBorrarImagenMarcaJPG(), {});
+    return marcada && borrada && GenerarSalidaMarcada(estado_, 1) && MostrarMarcada();
+}
+
+bool FormMarcar::MarcarJp2()
+{
+    const Entorno& e = estado_.entorno;
+    const QString entrada = estado_.CommonDialog1.FileName;
+    // Abrir left the bitmap copy; a marking deletes it, so the next one makes it again.
+    if (!QFile::exists(RutaAuxiliar(e, "ImgCorrecta.bmp")) &&
+        !ConvertirParaMostrar(e, entrada, estado_.rutaImgCorrecta))
+        return false;
+    const bool marcada = EjecutarMarca(e, "ImgCorrecta.bmp", entrada);
+    if (marcada)
+        e.procesos->Dormir(150);
+    const bool borrada = BorrarImgCorrecta(e);
+    return marcada && borrada && GenerarSalidaMarcada(estado_, 2) && MostrarMarcada();
+}
+
+bool EjecutarMarca(const Entorno& entorno, const QString& bitmap, const QString& original)
+{
+    // The embedder marks 24-bit rows only; a grey image becomes an 8-bit bitmap.
+    const int bits = BitsPorPixel(RutaAuxiliar(entorno, bitmap));
+    if (bits != 0 && bits != 24) {
+        entorno.mensajes->MostrarError(
+            QStringLiteral("No se puede marcar la imagen \"%1\": es de %2 bits por píxel (una imagen en escala "
+                           "de grises o con paleta de colores) y solo se marcan imágenes en color de 24 bits "
+                           "por píxel.")
+                .arg(original)
+                .arg(bits));
+        return false;
+    }
+    return EjecutarYComprobar(entorno, GuionMarca(bitmap),
+                              {RutaAuxiliar(entorno, "out.bmp"), RutaAuxiliar(entorno, "mtotal.txt")});
+}
+
+bool GenerarSalidaMarcada(EstadoCompartido& estado, int tipo)
+{
+    const Entorno& e = estado.entorno;
+    const QString entrada = estado.CommonDialog1.FileName;
+    const QString base = entrada.chopped(qMin<qsizetype>(4, entrada.size()));
+    const QString marca = base + "_Marca_Generada.txt";
+    const QString salida = base + (tipo == 1 ? "_Marcada.jpg" : "_Marcada.jp2");
+    estado.ficheroMarcado = salida;
+
+    const std::optional<QString> texto = LeerFicheroTexto(e, "mtotal.txt");
+    if (!texto)
+        return false;
+    // The mark is written to a temporary file beside its place first and takes
+    // that place only after the image, so a failure never leaves a new image
+    // with an old mark, nor a half-written mark.
+    QSaveFile fichero(marca);
+    const QByteArray bytes = (*texto + QStringLiteral("\r\n")).toUtf8();
+    if (!fichero.open(QIODevice::WriteOnly) || fichero.write(bytes) != bytes.size()) {
+        e.mensajes->MostrarError(
+            QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(marca, fichero.errorString()));
+        return false;
+    }
+    if (!EjecutarYComprobar(e, GuionParaImagenSalida(tipo, salida), {salida}))
+        return false;
+    if (!fichero.commit()) {
+        e.mensajes->MostrarError(
+            QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(marca, fichero.errorString()));
+        return false;
+    }
+    return true;
 }
