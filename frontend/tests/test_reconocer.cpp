@@ -208,6 +208,38 @@ TEST(Reconocer, MarkedImagesOfBothFormatsGiveTheDetectorsOwnCountsAndTheOriginal
     }
 }
 
+// The whole workbench: "Marcar..." > "De una vez" writes the marked image and
+// the mark file beside the original, and "Reconocer Marca..." reads them back.
+TEST(Reconocer, WhatTheWorkbenchMarksItRecognises)
+{
+    REQUIERE_HERRAMIENTAS();
+    for (const int formato : {1, 2}) {
+        SCOPED_TRACE(formato == 1 ? "JPG" : "JP2");
+        Banco b;
+        const QString original = b.carpeta.Usuario("foto it's" + Extension(formato));
+        Convertir(b.carpeta, formato, EscribirTextura(b.carpeta.Usuario("fuente.bmp"), 80, 64), original);
+        b.Menu(formato == 1 ? b.mdi->MnuItemJPGUnaVez : b.mdi->MnuItemJ2kUnaVez);
+        b.dialogo.respuestas.enqueue(original);
+        b.Menu(b.mdi->mnuItemAbrir);
+        b.mdi->ventanas.SiCargada<FormMarcar>()->Command1->click();  // "Marca"
+        ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+        const Marcado m{original, b.carpeta.Usuario("foto it's_Marcada" + Extension(formato)),
+                        b.carpeta.Usuario("foto it's_Marca_Generada.txt")};
+        ASSERT_TRUE(QFile::exists(m.marcada));
+        ASSERT_TRUE(QFile::exists(m.marca));
+
+        FormDesmarcar* f = AbrirReconocer(b, formato);
+        b.Asentar();
+        ElegirLosTres(b, f, m);
+        f->Command3->click();
+        f->Command5->click();
+        ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+        const QString res = Visor(b)->Text[7]->Text();
+        EXPECT_EQ(res, ResultadoDirecto(b.carpeta, formato, m.original, m.marcada, m.marca));
+        EXPECT_FALSE(res.contains("si se detecta marca: 0\r\n")) << res.toStdString();
+    }
+}
+
 // A desmarca that leaves each of its files with the file's own name in it, so
 // that every box can be checked against the file it must show.
 void DetectorQueNombraSusFicheros(const CarpetaAplicacion& c)
