@@ -61,6 +61,7 @@ CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
         else if (h == "convertir" || h == "jasper")
             QFile::copy(QVE_HERRAMIENTA_FALSA, Auxiliar(h));
     }
+    QFile::copy(QVE_FORMULA, Auxiliar("formula.txt"));
 }
 
 QString CarpetaAplicacion::Auxiliar(const QString& nombre) const

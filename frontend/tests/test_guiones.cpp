@@ -161,15 +161,12 @@ TEST(GuionesPosix, CleanUpDeletesIntermediateFilesAndKeepsTheTools)
     MensajesRecogidos mensajes;
     const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
     const QStringList antes = Ficheros(carpeta.Auxiliar());
+    ASSERT_TRUE(antes.contains("formula.txt"));
     for (const QString& f : FicherosAuxiliares(Dialecto::Posix))
         Crear(carpeta.Auxiliar(f));
-    Crear(carpeta.Auxiliar("formula.txt"));
 
     ASSERT_TRUE(BorrarFicherosAuxiliares(e));
-    QStringList quedan = antes;
-    quedan << "formula.txt";
-    quedan.sort();
-    EXPECT_EQ(Ficheros(carpeta.Auxiliar()), quedan);
+    EXPECT_EQ(Ficheros(carpeta.Auxiliar()), antes);
     EXPECT_TRUE(mensajes.textos.isEmpty());
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QStringList kHerramientas{"convertir", "desmarca", "jasper", "marca"};
+const QStringList kHerramientas{"convertir", "desmarca", "jasper", "marca", "formula.txt"};
 
 void Abrir(Banco& b, const QString& fichero)
 {

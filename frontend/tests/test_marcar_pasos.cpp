@@ -178,7 +178,7 @@ TEST(MostrarPasos, JpgMarksOnLoadThenWalksTheSevenStepsWithTheCounterEdges)
     f->Command1->click();  // Salir
     EXPECT_EQ(Ventana(b), nullptr);
     for (const QString& fichero : Ficheros(b.carpeta.Auxiliar()))
-        EXPECT_TRUE(QStringList({"convertir", "desmarca", "jasper", "marca"}).contains(fichero))
+        EXPECT_TRUE(QStringList({"convertir", "desmarca", "jasper", "marca", "formula.txt"}).contains(fichero))
             << fichero.toStdString() << " left behind";
     EXPECT_EQ(Ficheros(b.carpeta.Usuario("")),
               (QStringList{"foto.jpg", "foto_Marca_Generada.txt", "foto_Marcada.jpg"}));

@@ -208,6 +208,8 @@ TEST(MainWindow, StepViewersCloseWithTheirStepAndCleanTheAuxiliaryFolder)
 {
     Banco b;
     b.Menu(b.mdi->MnuItemDesmarcarJPG);
+    for (const QString f : {"bloque0e.txt", "bloque1e.txt", "bloque2e.txt", "bloque3e.txt"})
+        Crear(b.carpeta.Auxiliar(f));  // what its first step shows
     // The recognition steps viewer opens beside the recognition window.
     Formulario* pasos = b.mdi->ventanas.Cargar(Ventana::PasosDesmarcar);
     EXPECT_EQ(Cargadas(b), (QList<Ventana>{Ventana::Desmarcar, Ventana::PasosDesmarcar}));
@@ -223,7 +225,7 @@ TEST(MainWindow, StepViewersCloseWithTheirStepAndCleanTheAuxiliaryFolder)
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     EXPECT_TRUE(b.estado().CommonDialog1.FileName.isEmpty());
     EXPECT_EQ(b.estado().pasoDesmarcar, 1);
-    for (const QString f : {"res.txt", "derror.txt", "out.bmp", "mtotal.txt", "zig1e.txt"})
+    for (const QString f : {"res.txt", "derror.txt", "out.bmp", "mtotal.txt", "zig1e.txt", "bloque0e.txt"})
         EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar(f))) << f.toStdString();
 
     b.Menu(b.mdi->MnuItemJPGPasos);
