@@ -45,6 +45,10 @@ Formulario* RegistroVentanas::Cargar(Ventana v)
     marco->pedirDescarga = [this, v] { Descargar(v); };
     area_->addSubWindow(marco);
     marco->resize(marco->sizeHint());
+    // One work window at a time: each opens at the top-left corner of the area
+    // rather than where the area's placement would cascade it (the windows it
+    // closes are still there while it is being placed).
+    marco->move(0, 0);
     marco->hide();
     f->SetMarco(marco);
     // Loaded before its load step runs, so the step may use the window itself.

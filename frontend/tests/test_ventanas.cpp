@@ -131,6 +131,8 @@ TEST(MainWindow, MarkingViewerAndRecognitionItemsOpenTheirWindowsAlone)
         EXPECT_FALSE(b.mdi->mnuItemCerrar->isEnabled());
         EXPECT_EQ(Cargadas(b), QList<Ventana>{c.ventana});
         EXPECT_EQ(b.mdi->area->subWindowList().size(), 1);
+        // Opened at the area's top-left corner, not cascaded off the window it replaced.
+        EXPECT_EQ(f->Marco()->pos(), QPoint(0, 0));
         if (FormMarcar* marcar = b.mdi->ventanas.SiCargada<FormMarcar>()) {
             EXPECT_FALSE(marcar->Picture1->isVisibleTo(marcar));
             EXPECT_FALSE(marcar->Label1->isVisibleTo(marcar));
