@@ -169,6 +169,15 @@ void FormMostrarPasos::Cargar()
         Label1->show();
 }
 
+void FormMostrarPasos::MostrarOriginal(const QImage& original)
+{
+    Picture1->Cls();
+    Picture1->MostrarImagen(original);
+    Picture1->show();
+    Label8->show();
+    Picture1->Recortar5000();
+}
+
 // The original is shown only once the marking is done and its outputs are
 // written, so that a failure leaves the viewer as it was, ready for another try.
 bool FormMostrarPasos::CargarJpg(const QString& fichero)
@@ -184,11 +193,7 @@ bool FormMostrarPasos::CargarJpg(const QString& fichero)
     Show();
     if (!GenerarSalidaMarcada(estado_, 1))
         return false;
-    Picture1->Cls();
-    Picture1->MostrarImagen(*original);
-    Picture1->show();
-    Label8->show();
-    Picture1->Recortar5000();
+    MostrarOriginal(*original);
     return true;
 }
 
@@ -209,11 +214,7 @@ bool FormMostrarPasos::CargarJp2(const QString& fichero)
         return false;
     // The marking is done; a copy that could not be deleted goes with the clean-up.
     BorrarImgCorrecta(e);
-    Picture1->Cls();
-    Picture1->MostrarImagen(*original);
-    Picture1->show();
-    Label8->show();
-    Picture1->Recortar5000();
+    MostrarOriginal(*original);
     return true;
 }
 

@@ -9,6 +9,7 @@
 class CajaImagen;
 class CajaTexto;
 class QFrame;
+class QImage;
 class QLabel;
 class QPushButton;
 
@@ -62,6 +63,7 @@ private:
     void Cargar();
     bool CargarJpg(const QString& fichero);
     bool CargarJp2(const QString& fichero);
+    void MostrarOriginal(const QImage& original);
     void Siguiente();
     // "Al Principio" and "Al Final": shows the step and leaves pasoMarcar on it.
     void IrAPaso(int paso);
