@@ -44,6 +44,10 @@ struct CabeceraDib {
     uint32_t biClrImportant = 0;
 };
 
+// Little-endian fields of bitmap headers.
+inline uint32_t Leer32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+inline uint16_t Leer16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
 // The header fields of 40 little-endian bytes (a block's, or a file's information header).
 CabeceraDib LeerCabeceraDib(const uint8_t* bytes);
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-uint32_t Leer32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t Leer16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 LecturaBmp Fallo(FalloBmp fallo, std::string causa)
 {
     LecturaBmp l;
