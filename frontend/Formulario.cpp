@@ -2,12 +2,26 @@
 
 #include "MDIForm1.h"
 #include "Twips.h"
+#include <QDropEvent>
 #include <QMdiSubWindow>
+#include <QMimeData>
 
-Formulario::Formulario(MDIForm1& principal, const QString& caption, int anchoTwips, int altoTwips)
+namespace {
+
+// Returns the local file of a drag that carries exactly one, or an empty string.
+QString FicheroArrastrado(const QMimeData* datos)
+{
+    if (!datos || !datos->hasUrls() || datos->urls().size() != 1 || !datos->urls().first().isLocalFile())
+        return {};
+    return datos->urls().first().toLocalFile();
+}
+
+} // namespace
+
+Formulario::Formulario(MDIForm1& principal, const QString& caption, QSize disenoTwips)
     : principal_(principal), estado_(principal.estado), caption_(caption)
 {
-    diseno_ = QSize(TwipsAPixeles(anchoTwips), TwipsAPixeles(altoTwips));
+    diseno_ = QSize(TwipsAPixeles(disenoTwips.width()), TwipsAPixeles(disenoTwips.height()));
     resize(diseno_);
     setFont(Fuente("MS Sans Serif", 8.25, false));
 }
@@ -16,6 +30,39 @@ void Formulario::SetMarco(QMdiSubWindow* marco)
 {
     marco_ = marco;
     marco_->setWindowTitle(caption_);
+}
+
+QSize Formulario::Borde() const
+{
+    return marco_->sizeHint() - sizeHint();
+}
+
+void Formulario::AdmitirArrastre()
+{
+    setAcceptDrops(true);
+}
+
+void Formulario::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (principal_.AdmiteFichero(FicheroArrastrado(e->mimeData())))
+        e->acceptProposedAction();
+}
+
+void Formulario::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (principal_.AdmiteFichero(FicheroArrastrado(e->mimeData())))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void Formulario::dropEvent(QDropEvent* e)
+{
+    const QString fichero = FicheroArrastrado(e->mimeData());
+    if (!principal_.AdmiteFichero(fichero))
+        return;
+    e->acceptProposedAction();
+    principal_.AbrirFichero(fichero);
 }
 
 void Formulario::Show()

@@ -17,7 +17,9 @@ public:
     MDIForm1(const QString& rutaAplicacion, const Servicios& servicios);
     ~MDIForm1() override;
 
-    // Start-up: shows the main window and the empty image window.
+    // Start-up: shows the main window, with the geometry it had when it was
+    // last closed, or the first time large enough for its largest work window
+    // (maximised on a smaller screen), and the empty image window.
     void Iniciar();
 
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -30,6 +32,7 @@ public:
     // The menu tree, by the names the rest of the workbench uses.
     QMenu* mnuArchivo = nullptr;
     QAction* mnuItemAbrir = nullptr;
+    QMenu* mnuRecientes = nullptr;  // the files last opened; each opens as Abrir would
     QAction* mnuItemCerrar = nullptr;
     QAction* mnuItemSalir = nullptr;
     QMenu* mnuAplicaciones = nullptr;
@@ -55,15 +58,28 @@ public:
     // viewers and of the recognition window does it).
     void HabilitarAplicaciones();
 
+    // Whether Archivo > Abrir would take this file now: Abrir is enabled and
+    // the file has the extension of the operation's filter (any case).
+    bool AdmiteFichero(const QString& fichero) const;
+    // Archivo > Abrir with a file chosen another way (dropped on a work
+    // window, or from Recientes): the same checks and steps as after the
+    // dialog. Nothing happens when AdmiteFichero says no.
+    void AbrirFichero(const QString& fichero);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void CrearMenus();
     void RegistrarVentanas();
+    // The first start: the size the largest work window needs, or maximised.
+    void TamanoInicial(QSize bordeHijas);
+    void GuardarGeometria();
+    void ActualizarRecientes();
 
     // Commands of the menus.
     void Abrir();
+    void AbrirElegido(const QString& anterior);
     void Cerrar();
     void Salir();
     void Ver();

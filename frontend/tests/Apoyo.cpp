@@ -1,10 +1,23 @@
 #include "Apoyo.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QSettings>
 #include <gtest/gtest.h>
+
+bool PreguntasGuionadas::PreguntarSiNo(const QString& texto)
+{
+    textos << texto;
+    if (respuestas.isEmpty()) {
+        ADD_FAILURE() << "question asked with no scripted answer: " << texto.toStdString();
+        return false;
+    }
+    return respuestas.dequeue();
+}
 
 std::optional<QString> DialogoGuionado::ElegirFichero(const QString& filtro)
 {
@@ -94,6 +107,22 @@ QStringList CarpetaAplicacion::ArgumentosRecibidos(const QString& herramienta) c
     return texto.split('\n');
 }
 
+QString NombreLeido(QWidget* control)
+{
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(control);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+QString NombreLeido(QWidget* menu, QAction* item)
+{
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(menu);
+    for (int k = 0; i && k < i->childCount(); ++k)
+        if (i->child(k)->object() == item)
+            return i->child(k)->text(QAccessible::Name);
+    ADD_FAILURE() << "no such item in the menu";
+    return {};
+}
+
 QString EscribirBmp(const QString& ruta, int ancho, int alto)
 {
     QImage im(ancho, alto, QImage::Format_RGB888);
@@ -123,7 +152,9 @@ QStringList Ficheros(const QString& carpeta)
 
 Banco::Banco()
 {
-    Servicios s{&procesos, &mensajes, &dialogo, [this] { ++terminado; }};
+    // The test main points the settings to a folder of its own.
+    QSettings().clear();
+    Servicios s{&procesos, &mensajes, &dialogo, &preguntas, [this] { ++terminado; }};
     mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), s);
     mdi->Iniciar();
 }
@@ -133,6 +164,7 @@ Banco::~Banco()
     mdi.reset();
     Asentar();
     EXPECT_TRUE(dialogo.respuestas.isEmpty()) << "scripted dialog answers left unused";
+    EXPECT_TRUE(preguntas.respuestas.isEmpty()) << "scripted answers to questions left unused";
 }
 
 void Banco::Menu(QAction* accion)

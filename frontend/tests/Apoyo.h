@@ -17,6 +17,14 @@ public:
     QStringList textos;
 };
 
+// Answers the questions from a queue: true for "Sí", false for "No".
+class PreguntasGuionadas : public ServicioPreguntas {
+public:
+    bool PreguntarSiNo(const QString& texto) override;
+    QQueue<bool> respuestas;
+    QStringList textos;  // every question asked
+};
+
 // Answers the open dialog from a queue: a path, or nothing for a cancel.
 class DialogoGuionado : public ServicioDialogo {
 public:
@@ -48,6 +56,12 @@ private:
     QString usuario_;
 };
 
+// What a screen reader reads as a control's name: a button's text without
+// the "&" of its mnemonic, a picture box's accessible name, and so on.
+QString NombreLeido(QWidget* control);
+// The same for an item of a menu or of the menu bar.
+QString NombreLeido(QWidget* menu, QAction* item);
+
 // Writes a 24-bit bitmap of w x h pixels with a gradient; returns its path.
 QString EscribirBmp(const QString& ruta, int ancho, int alto);
 // Returns the picture of a file, or a null image.
@@ -58,7 +72,8 @@ void Crear(const QString& ruta, const QByteArray& contenido = "x");
 QStringList Ficheros(const QString& carpeta);
 
 // The main window on a temporary application folder, started as the program
-// starts it, with real processes, scripted dialogs and collected messages.
+// starts it the first time (no settings remembered), with real processes,
+// scripted dialogs and questions, and collected messages.
 class Banco {
 public:
     Banco();
@@ -67,6 +82,7 @@ public:
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
     DialogoGuionado dialogo;
+    PreguntasGuionadas preguntas;
     int terminado = 0;  // how often the application was asked to end
     std::unique_ptr<MDIForm1> mdi;
 

@@ -116,6 +116,7 @@ TEST(Conversion, BmpToJp2ChecksThatTheJp2WasWritten)
     b.Menu(b.mdi->mnuItemBMPToJ2K);
     FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
     Abrir(b, bmp);
+    b.preguntas.respuestas.enqueue(true);  // replace the old foto.jp2
     Convertir(b);
 
     ASSERT_EQ(b.mensajes.textos.size(), 1);

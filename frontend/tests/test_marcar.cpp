@@ -199,6 +199,7 @@ TEST(MarcarDeUnaVez, ExistingOutputsAreReplacedOnlyOnceTheNewOnesAreComplete)
     b.Menu(b.mdi->MnuItemJPGUnaVez);
     Abrir(b, original);
     FormMarcar* f = Ventana(b);
+    b.preguntas.respuestas << true << true;  // replace both
     f->Command1->click();
 
     ASSERT_EQ(b.mensajes.textos.size(), 1);
@@ -212,6 +213,7 @@ TEST(MarcarDeUnaVez, ExistingOutputsAreReplacedOnlyOnceTheNewOnesAreComplete)
 
     QFile::remove(b.carpeta.Auxiliar("convertir"));
     ASSERT_TRUE(QFile::rename(b.carpeta.Auxiliar("convertir.real"), b.carpeta.Auxiliar("convertir")));
+    b.preguntas.respuestas << true << true;
     f->Command1->click();
     ASSERT_EQ(b.mensajes.textos.size(), 1) << b.mensajes.textos.join("\n").toStdString();
     EXPECT_EQ(Leer(marcada).size(), QSize(24, 16));

@@ -39,7 +39,7 @@ QStringList Botones(FormMostrarPasos* f)
     QStringList r;
     for (QPushButton* b : {f->Command4, f->Command2, f->CommandSiguiente, f->Command3, f->Command1})
         if (b->isVisibleTo(f))
-            r << b->text();
+            r << NombreLeido(b);
     return r;
 }
 

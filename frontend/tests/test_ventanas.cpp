@@ -18,14 +18,15 @@
 
 namespace {
 
-void Arbol(const QList<QAction*>& acciones, int nivel, QStringList& salida)
+// The tree as a screen reader reads it.
+void Arbol(QWidget* menu, int nivel, QStringList& salida)
 {
-    for (QAction* a : acciones) {
+    for (QAction* a : menu->actions()) {
         EXPECT_TRUE(a->shortcut().isEmpty());
         EXPECT_FALSE(a->isCheckable());
-        salida << QString(nivel * 2, ' ') + a->text() + (a->isEnabled() ? "" : " [inactivo]");
+        salida << QString(nivel * 2, ' ') + NombreLeido(menu, a) + (a->isEnabled() ? "" : " [inactivo]");
         if (a->menu())
-            Arbol(a->menu()->actions(), nivel + 1, salida);
+            Arbol(a->menu(), nivel + 1, salida);
     }
 }
 
@@ -50,8 +51,9 @@ TEST(MainWindow, StartsWithTheEmptyImageWindowAndTheWholeMenuTree)
     Banco b;
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     QStringList arbol;
-    Arbol(b.mdi->menuBar()->actions(), 0, arbol);
-    EXPECT_EQ(arbol, (QStringList{"Archivo", "  Abrir [inactivo]", "  Cerrar [inactivo]", "  Salir",
+    Arbol(b.mdi->menuBar(), 0, arbol);
+    EXPECT_EQ(arbol, (QStringList{"Archivo", "  Abrir [inactivo]", "  Recientes [inactivo]", "  Cerrar [inactivo]",
+                                  "  Salir",
                                   "Aplicaciones", "  Convertir...", "    BMP en JPG", "    BMP en JP2",
                                   "    JPG en BMP", "    JP2 en BMP", "  Marcar...", "    JPG", "      De una vez",
                                   "      Por Pasos", "    JP2", "      De una vez", "      Por Pasos",
@@ -278,7 +280,10 @@ TEST(Ver, ShowsAnyPictureInTheImageWindowSizedToIt)
     EXPECT_EQ(f->Caption(), "grande.bmp");
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(f->Picture1->size(), QSize(900, 700));
-    EXPECT_EQ(f->Marco()->size(), QSize(900, 700)) << "larger than the main window, still the picture's size";
+    // The client area, not the outer frame, takes the picture's size (larger
+    // than the main window's: still the picture's); the title bar comes on top.
+    EXPECT_EQ(f->size(), QSize(900, 700));
+    EXPECT_GT(f->Marco()->height(), 700);
     EXPECT_FALSE(b.mdi->mnuItemAbrir->isEnabled());
 
     // Damaged, or cancelled: nothing changes.
