@@ -66,7 +66,11 @@ void CajaImagen::SetIndicacion(const QString& texto)
     }
     if (!indicacion_) {
         indicacion_ = new QLabel(parentWidget());
-        indicacion_->setGeometry(geometry());
+        // The box's place, but inside the window and inside its frame.
+        QRect sitio = geometry().intersected(parentWidget()->rect());
+        if (marco_)
+            sitio = sitio.intersected(marco_->geometry().adjusted(8, 8, -8, -8));
+        indicacion_->setGeometry(sitio);
         indicacion_->setAlignment(Qt::AlignCenter);
         indicacion_->setWordWrap(true);
         indicacion_->setForegroundRole(QPalette::PlaceholderText);

@@ -3,8 +3,10 @@
 #include "MDIForm1.h"
 #include "Twips.h"
 #include <QDropEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
@@ -69,6 +71,22 @@ void Formulario::Show()
 {
     marco_->show();
     marco_->raise();
+    // The shown window gets the keyboard: its buttons' mnemonics work only
+    // while the focus is inside it.
+    if (QMdiArea* area = marco_->mdiArea())
+        area->setActiveSubWindow(marco_);
+    Enfocar();
+}
+
+void Formulario::Enfocar()
+{
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (qobject_cast<QPushButton*>(w) && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void Formulario::Hide()

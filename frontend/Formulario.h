@@ -22,6 +22,7 @@ public:
     // The closing step: runs when the window is unloaded, however it is closed.
     virtual void AlDescargar() {}
 
+    // Shows the window in front, with the keyboard on its first button.
     void Show();
     void Hide();
     bool Visible() const;
@@ -48,6 +49,9 @@ protected:
     EstadoCompartido& estado_;
 
 private:
+    // Gives the keyboard focus to the first visible, enabled button, or to the window.
+    void Enfocar();
+
     QMdiSubWindow* marco_ = nullptr;
     QString caption_;
     QSize diseno_;

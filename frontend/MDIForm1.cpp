@@ -52,25 +52,40 @@ MDIForm1::~MDIForm1()
 
 void MDIForm1::Iniciar()
 {
-    FormImagen* imagen = ventanas.Obtener<FormImagen>();
     const QByteArray geometria = GeometriaGuardada();
     if (geometria.isEmpty() || !restoreGeometry(geometria))
-        TamanoInicial(imagen->Borde());
+        TamanoInicial();
     show();
-    imagen->Show();
+    ventanas.Obtener<FormImagen>()->Show();
 }
 
-void MDIForm1::TamanoInicial(QSize bordeHijas)
+QSize MDIForm1::TamanoNecesario() const
 {
-    const QScreen* pantalla = screen();
-    if (!pantalla)
-        return;  // the design size of the constructor
     QSize hija;
     for (const QSize& diseno : {FormImagen::kDisenoTwips, FormConvertir1::kDisenoTwips, FormMarcar::kDisenoTwips,
                                 FormMostrarPasos::kDisenoTwips, FormDesmarcar::kDisenoTwips,
                                 FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips})
         hija = hija.expandedTo(QSize(TwipsAPixeles(diseno.width()), TwipsAPixeles(diseno.height())));
-    const QSize cliente = hija + bordeHijas + QSize(0, menuBar()->sizeHint().height());
+    // The frame a child window gets around a client area of that size.
+    class Cliente : public QWidget {
+    public:
+        explicit Cliente(QSize tamano) : tamano_(tamano) {}
+        QSize sizeHint() const override { return tamano_; }
+
+    private:
+        QSize tamano_;
+    };
+    QMdiSubWindow marco;
+    marco.setWidget(new Cliente(hija));
+    return marco.sizeHint() + QSize(0, menuBar()->sizeHint().height());
+}
+
+void MDIForm1::TamanoInicial()
+{
+    const QScreen* pantalla = screen();
+    if (!pantalla)
+        return;  // the design size of the constructor
+    const QSize cliente = TamanoNecesario();
     // The frame of the main window is not known before it is shown: a title
     // bar's height is what it usually adds.
     const QRect disponible = pantalla->availableGeometry();

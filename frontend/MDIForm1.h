@@ -22,6 +22,10 @@ public:
     // (maximised on a smaller screen), and the empty image window.
     void Iniciar();
 
+    // The client size that shows the largest work window whole: its design
+    // size, the child window's frame and the menu bar.
+    QSize TamanoNecesario() const;
+
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
@@ -73,7 +77,7 @@ private:
     void CrearMenus();
     void RegistrarVentanas();
     // The first start: the size the largest work window needs, or maximised.
-    void TamanoInicial(QSize bordeHijas);
+    void TamanoInicial();
     void GuardarGeometria();
     void ActualizarRecientes();
 

@@ -97,6 +97,20 @@ void CarpetaAplicacion::HerramientaSh(const QString& herramienta, const QString&
     f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
+void CarpetaAplicacion::Espiar(const QString& herramienta) const
+{
+    ASSERT_TRUE(QFile::rename(Auxiliar(herramienta), Auxiliar(herramienta + ".real")));
+    HerramientaSh(herramienta, QStringLiteral("echo x >> \"$(dirname \"$0\")/%1.llamadas\"\n"
+                                              "exec \"$(dirname \"$0\")/%1.real\" \"$@\"")
+                                   .arg(herramienta));
+}
+
+int CarpetaAplicacion::Llamadas(const QString& herramienta) const
+{
+    QFile f(Auxiliar(herramienta + ".llamadas"));
+    return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
+}
+
 QStringList CarpetaAplicacion::ArgumentosRecibidos(const QString& herramienta) const
 {
     QFile f(Auxiliar(herramienta) + ".args");
@@ -154,8 +168,17 @@ Banco::Banco()
 {
     // The test main points the settings to a folder of its own.
     QSettings().clear();
-    Servicios s{&procesos, &mensajes, &dialogo, &preguntas, [this] { ++terminado; }};
-    mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), s);
+    servicios = Servicios{&procesos, &mensajes, &dialogo, &preguntas, [this] { ++terminado; }};
+    mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), servicios);
+    mdi->Iniciar();
+}
+
+void Banco::Reiniciar()
+{
+    mdi->close();
+    mdi.reset();
+    Asentar();
+    mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), servicios);
     mdi->Iniciar();
 }
 

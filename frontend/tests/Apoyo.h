@@ -45,6 +45,10 @@ public:
     QString Usuario(const QString& nombre) const;
     // Replaces a tool with a sh script of the given body.
     void HerramientaSh(const QString& herramienta, const QString& cuerpo) const;
+    // Puts a wrapper in the place of a tool that counts its runs and runs it.
+    void Espiar(const QString& herramienta) const;
+    // How often a spied tool has run.
+    int Llamadas(const QString& herramienta) const;
     // The arguments the stand-in of a tool received, one per line, oldest first.
     QStringList ArgumentosRecibidos(const QString& herramienta) const;
     // Whether the real tool of that name is in the build.
@@ -84,9 +88,13 @@ public:
     DialogoGuionado dialogo;
     PreguntasGuionadas preguntas;
     int terminado = 0;  // how often the application was asked to end
+    Servicios servicios;
     std::unique_ptr<MDIForm1> mdi;
 
     EstadoCompartido& estado() { return mdi->estado; }
+    // Closes the main window as the user would and starts the program again
+    // on the same folder and settings (what it remembers between runs).
+    void Reiniciar();
     // Triggers a menu action as the user would.
     void Menu(QAction* accion);
     // Lets deferred deletions of unloaded windows happen.
