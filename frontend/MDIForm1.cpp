@@ -110,6 +110,7 @@ void MDIForm1::CrearMenus()
     mnuArchivo = menuBar()->addMenu("&Archivo");
     mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, [this] { Abrir(); });
     mnuRecientes = mnuArchivo->addMenu("&Recientes");
+    mnuRecientes->setObjectName("recientes");
     mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, [this] { Cerrar(); });
     mnuItemSalir = mnuArchivo->addAction("&Salir", this, [this] { Salir(); });
     mnuItemAbrir->setEnabled(false);
