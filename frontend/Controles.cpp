@@ -3,7 +3,7 @@
 #include "Twips.h"
 #include <QEvent>
 #include <QFileInfo>
-#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QImageReader>
 #include <QPixmap>
 #include <QScrollBar>
@@ -203,7 +203,6 @@ QFont FuenteMatriz()
 
 void MostrarNumeros(CajaTexto* caja, const QString& texto, const QFont& fuente)
 {
-    caja->SetText(texto);
     QString visible = texto;
     const QStringList lineas = visible.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
     // What a line may take: the box less its frame, the document's margins and the cursor.
@@ -212,12 +211,22 @@ void MostrarNumeros(CajaTexto* caja, const QString& texto, const QFont& fuente)
     QFont f = fuente;
     for (qreal puntos = fuente.pointSizeF(); puntos >= 6.0; puntos -= 0.25) {
         f.setPointSizeF(puntos);
-        const QFontMetricsF medidas(f);
+        // Laid out as the box lays them out: hinted glyphs are wider than the
+        // font's design widths.
         qreal mayor = 0;
-        for (const QString& linea : lineas)
-            mayor = qMax(mayor, medidas.horizontalAdvance(linea));
+        for (const QString& linea : lineas) {
+            QTextLayout disposicion(linea, f, caja);
+            disposicion.beginLayout();
+            QTextLine renglon = disposicion.createLine();
+            renglon.setNumColumns(linea.size());
+            mayor = qMax(mayor, renglon.naturalTextWidth());
+            disposicion.endLayout();
+        }
         if (mayor <= ancho)
             break;
     }
+    // The font first: the box keeps the widest line it has laid out until
+    // its text is set again.
     caja->setFont(f);
+    caja->SetText(texto);
 }

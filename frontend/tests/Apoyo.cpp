@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QScrollBar>
+#include "Controles.h"
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -135,6 +137,23 @@ QString NombreLeido(QWidget* menu, QAction* item)
             return i->child(k)->text(QAccessible::Name);
     ADD_FAILURE() << "no such item in the menu";
     return {};
+}
+
+QByteArray BloqueMasAncho()
+{
+    QByteArray linea;
+    for (int i = 0; i < 8; ++i)
+        linea += "-1023.999999 ";
+    return (linea + "\r\n").repeated(8);
+}
+
+void ComprobarQueCabe(CajaTexto* caja)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(caja->isVisible());
+    EXPECT_EQ(caja->horizontalScrollBar()->maximum(), 0)
+        << caja->accessibleName().toStdString() << ": a line is wider than the box";
+    EXPECT_GE(caja->font().pointSizeF(), 7.0) << caja->accessibleName().toStdString();
 }
 
 QString EscribirBmp(const QString& ruta, int ancho, int alto)

@@ -66,6 +66,13 @@ QString NombreLeido(QWidget* control);
 // The same for an item of a menu or of the menu bar.
 QString NombreLeido(QWidget* menu, QAction* item);
 
+// The widest block dump the tools write: eight lines of eight numbers such as
+// "-1023.999999 " (the extremes of a transformed block), CR LF after each.
+QByteArray BloqueMasAncho();
+// Checks that every line of a box shows whole, without scrolling sideways,
+// in a font still readable (7 points or more).
+void ComprobarQueCabe(class CajaTexto* caja);
+
 // Writes a 24-bit bitmap of w x h pixels with a gradient; returns its path.
 QString EscribirBmp(const QString& ruta, int ancho, int alto);
 // Returns the picture of a file, or a null image.

@@ -303,6 +303,7 @@ void ComprobarPaso(FormPasosDesmarcar* p, int paso)
             fichero == "formula.txt" ? LineasConCrLf(Contenido(QVE_FORMULA)) : fichero + "\r\n";
         EXPECT_EQ(p->Text[i]->Text(), contenido) << "Text" << i + 1;
         EXPECT_EQ(p->Leyenda[i]->text(), e.captions[n++]) << "caption of Text" << i + 1;
+        EXPECT_EQ(NombreLeido(p->Text[i]), p->Leyenda[i]->text()) << "a screen reader names Text" << i + 1;
     }
     EXPECT_EQ(p->Label14->isVisibleTo(p), e.flechas);
     EXPECT_EQ(p->Label15->isVisibleTo(p), e.flechas);
@@ -370,6 +371,26 @@ TEST(PasosDesmarcar, AStepWhoseFileIsMissingIsAMessageAndTheShownStepStays)
     ComprobarPaso(p, 3);
     EXPECT_EQ(p->Label3->text(), QStringLiteral(" Extracción de la marca"));
     EXPECT_EQ(b.estado().pasoDesmarcar, 4) << "the next press tries PASO 4 again";
+}
+
+// A row of eight numbers shows whole in every box of the two rows, however
+// wide the numbers the detector wrote; the zigzags of the row of three too.
+TEST(PasosDesmarcar, TheWidestRowsShowWholeInEveryStep)
+{
+    Banco b;
+    FormPasosDesmarcar* p = PorPasos(b);
+    for (const char* bloque : {"bloque0e.txt", "bloque1e.txt", "bloque2e.txt", "bloque3e.txt"})
+        Crear(b.carpeta.Auxiliar(bloque), BloqueMasAncho());
+    const QByteArray zigzag = QByteArray("-1023.999999 ").repeated(5) + "\r\n";
+    for (const char* vector : {"zig0e.txt", "zig1e.txt", "mbloquee.txt"})
+        Crear(b.carpeta.Auxiliar(vector), zigzag.repeated(4) + "-1023.999999 -1023.999999 ");
+    for (int paso = 1; paso <= 3; ++paso) {
+        SCOPED_TRACE("PASO " + std::to_string(paso));
+        p->CommandSiguiente->click();
+        for (int i = 0; i < 7; ++i)
+            if (p->Text[i]->isVisibleTo(p))
+                ComprobarQueCabe(p->Text[i]);
+    }
 }
 
 // The centre box has no scroll bars: the explanation of the check must fit it.
