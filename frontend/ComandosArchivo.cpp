@@ -118,9 +118,9 @@ void MDIForm1::AbrirElegido(const QString& anterior)
     destino->Show();
 
     estado.ficheroSalida = fichero.chopped(qMin<qsizetype>(4, fichero.size())) + estado.extensionDestino;
-    mnuItemCerrar->setEnabled(true);
-    mnuItemAbrir->setEnabled(false);
     AnadirReciente(fichero);
+    mnuItemCerrar->setEnabled(true);
+    mnuItemAbrir->setEnabled(false);  // Recientes follows it
 }
 
 void MDIForm1::Cerrar()

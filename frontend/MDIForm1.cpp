@@ -75,9 +75,11 @@ QSize MDIForm1::TamanoNecesario() const
     private:
         QSize tamano_;
     };
-    QMdiSubWindow marco;
-    marco.setWidget(new Cliente(hija));
-    return marco.sizeHint() + QSize(0, menuBar()->sizeHint().height());
+    // A child window draws no frame while it has no parent.
+    QWidget padre;
+    auto* marco = new QMdiSubWindow(&padre);
+    marco->setWidget(new Cliente(hija));
+    return marco->sizeHint() + QSize(0, menuBar()->sizeHint().height());
 }
 
 void MDIForm1::TamanoInicial()

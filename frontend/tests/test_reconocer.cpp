@@ -540,6 +540,60 @@ TEST(Reconocer, ACancelledOrUnreadableChoiceLeavesTheWindowAsItWas)
     EXPECT_EQ(b.estado().CommonDialog1.FileName, b.carpeta.Usuario("marca.txt"));
 }
 
+// The detector compares the two images block by block: a second picture of
+// another size is refused at once, naming both files and sizes, whichever of
+// the two is chosen second; the first choice stays.
+TEST(Reconocer, PicturesOfDifferentSizesAreRefusedAsSoonAsBothAreChosen)
+{
+    for (const bool originalPrimero : {true, false}) {
+        SCOPED_TRACE(originalPrimero ? "original first" : "marked image first");
+        Banco b;
+        const QString original = b.carpeta.Usuario("original.jpg");
+        const QString marcada = b.carpeta.Usuario("marcada.jpg");
+        ASSERT_TRUE(QImage(64, 40, QImage::Format_RGB888).save(original, "JPG"));
+        ASSERT_TRUE(QImage(40, 64, QImage::Format_RGB888).save(marcada, "JPG"));
+        FormDesmarcar* f = AbrirReconocer(b, 1);
+        CajaImagen* primera = originalPrimero ? f->Picture1 : f->Picture2;
+        CajaImagen* segunda = originalPrimero ? f->Picture2 : f->Picture1;
+        Cargar(b, originalPrimero ? f->Command1 : f->Command2, originalPrimero ? original : marcada);
+        Cargar(b, originalPrimero ? f->Command2 : f->Command1, originalPrimero ? marcada : original);
+
+        EXPECT_EQ(b.mensajes.textos,
+                  QStringList{"La imagen original \"" + original + "\" mide 64 x 40 píxeles y la marcada \"" + marcada +
+                              "\" mide 40 x 64 píxeles: para reconocer la marca las dos deben medir lo mismo."});
+        EXPECT_TRUE((originalPrimero ? b.estado().rutaMarcada : b.estado().rutaOriginal).isEmpty());
+        EXPECT_FALSE(segunda->TieneImagen());
+        EXPECT_TRUE(segunda->Indicacion()->isVisibleTo(f)) << "the box still says what to do";
+        EXPECT_TRUE(primera->TieneImagen());
+
+        // Forgetting the first choice lets the other size in.
+        (originalPrimero ? f->Command7 : f->Command8)->click();
+        Cargar(b, originalPrimero ? f->Command2 : f->Command1, originalPrimero ? marcada : original);
+        EXPECT_EQ(b.mensajes.textos.size(), 1);
+        EXPECT_TRUE(segunda->TieneImagen());
+    }
+}
+
+// A picture larger than its box is cut at the frame's inner edge, never
+// over the frame's lines or the buttons below.
+TEST(Reconocer, APictureStaysInsideItsFrame)
+{
+    Banco b;
+    const QString grande = b.carpeta.Usuario("grande.jpg");
+    ASSERT_TRUE(QImage(900, 700, QImage::Format_RGB888).save(grande, "JPG"));
+    FormDesmarcar* f = AbrirReconocer(b, 1);
+    Cargar(b, f->Command1, grande);
+    Cargar(b, f->Command2, grande);
+    for (const auto& [caja, marco] : {std::pair{f->Picture1, f->Shape1}, std::pair{f->Picture2, f->Shape2}}) {
+        const QRect dentro = marco->geometry().adjusted(1, 1, -1, -1);
+        EXPECT_TRUE(dentro.contains(caja->geometry())) << "box " << caja->geometry().width() << "x"
+                                                       << caja->geometry().height();
+        EXPECT_LE(caja->Height(), 5000);
+        EXPECT_LE(caja->Width(), 5000);
+        EXPECT_LT(caja->geometry().bottom(), f->Command1->y());
+    }
+}
+
 // A JPEG 2000 image that jasper cannot convert for display is no choice either.
 TEST(Reconocer, AJp2ThatCannotBeShownIsAMessage)
 {
