@@ -180,6 +180,7 @@ void FormMostrarPasos::Cargar()
     Command3->show();
     CommandSiguiente->show();
     Command4->hide();
+    CommandSiguiente->setFocus();  // what comes next
     Picture1->SetIndicacion({});
     // With JPEG 2000 the introduction stays hidden until the first step replaces it.
     if (formato == 1)

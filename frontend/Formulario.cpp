@@ -46,8 +46,7 @@ void Formulario::AdmitirArrastre()
 
 void Formulario::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (principal_.AdmiteFichero(FicheroArrastrado(e->mimeData())))
-        e->acceptProposedAction();
+    dragMoveEvent(e);
 }
 
 void Formulario::dragMoveEvent(QDragMoveEvent* e)
