@@ -92,10 +92,13 @@ void MDIForm1::TamanoInicial()
     // bar's height is what it usually adds.
     const QRect disponible = pantalla->availableGeometry();
     const int titulo = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    if (cliente.width() > disponible.width() || cliente.height() + titulo > disponible.height())
+    if (cliente.width() > disponible.width() || cliente.height() + titulo > disponible.height()) {
+        // The whole screen also where no window manager maximises.
+        resize(disponible.size() - QSize(0, titulo));
         setWindowState(windowState() | Qt::WindowMaximized);
-    else
+    } else {
         resize(cliente);
+    }
 }
 
 void MDIForm1::GuardarGeometria()
