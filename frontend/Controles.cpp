@@ -3,10 +3,9 @@
 #include "Twips.h"
 #include <QEvent>
 #include <QFileInfo>
-#include <QTextLayout>
 #include <QImageReader>
 #include <QPixmap>
-#include <QScrollBar>
+#include <QTextLayout>
 
 CajaImagen::CajaImagen(QWidget* padre) : QLabel(padre)
 {
@@ -55,6 +54,12 @@ void CajaImagen::Recortar5000()
         const QRect dentro = marco_->geometry().adjusted(linea, linea, -linea, -linea);
         resize(qMin(width(), dentro.right() - x() + 1), qMin(height(), dentro.bottom() - y() + 1));
     }
+}
+
+void CajaImagen::SetMarco(const QFrame* marco, const QLabel* cabecera)
+{
+    marco_ = marco;
+    setAccessibleName(cabecera->text());
 }
 
 void CajaImagen::SetIndicacion(const QString& texto)

@@ -35,9 +35,10 @@ public:
     // width. Then the box is cut to the inside of its frame, if it has one.
     void Recortar5000();
 
-    // The frame drawn around the box (a sibling): Recortar5000 keeps the
-    // picture inside its lines.
-    void SetMarco(const QFrame* marco) { marco_ = marco; }
+    // The frame drawn around the box and the heading over it (siblings):
+    // Recortar5000 keeps the picture inside the frame's lines, and a screen
+    // reader names the box by the heading.
+    void SetMarco(const QFrame* marco, const QLabel* cabecera);
     // A one-line hint of what to do, shown in the box's place (as the box
     // stands now) while the box is hidden or empty; an empty text removes it.
     void SetIndicacion(const QString& texto);

@@ -20,10 +20,8 @@ FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Con
     Label2 = CrearEtiqueta(this, "", 9120, 7080, 5775, 375, ruta);
     Command1 = CrearBoton(this, "&Convertir", 6960, 3480, 1575, 615);
     Command2 = CrearBoton(this, "&Salir", 12360, 9240, 1575, 615);
-    Picture1->SetMarco(Shape1);
-    Picture2->SetMarco(Shape2);
-    Picture1->setAccessibleName(Label3->text());
-    Picture2->setAccessibleName(Label4->text());
+    Picture1->SetMarco(Shape1, Label3);
+    Picture2->SetMarco(Shape2, Label4);
     AdmitirArrastre();
     OcultarTodo();
     connect(Command1, &QPushButton::clicked, this, [this] { Convertir(); });

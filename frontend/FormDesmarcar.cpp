@@ -71,10 +71,8 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     Command3->hide();
     Command5->hide();
     Command6->hide();
-    Picture1->SetMarco(Shape1);
-    Picture2->SetMarco(Shape2);
-    Picture1->setAccessibleName(Label1->text());
-    Picture2->setAccessibleName(Label2->text());
+    Picture1->SetMarco(Shape1, Label1);
+    Picture2->SetMarco(Shape2, Label2);
     Text1->setAccessibleName(Label3->text());
     Picture1->SetIndicacion(QStringLiteral("Cargar...: elija la imagen original."));
     Picture2->SetIndicacion(QStringLiteral("Cargar...: elija la imagen marcada."));

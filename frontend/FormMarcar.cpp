@@ -40,10 +40,8 @@ FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kD
     Label1 = CrearEtiqueta(this, "Label1", 360, 6840, 5655, 375, ruta);
     Label2 = CrearEtiqueta(this, "Label2", 8760, 6840, 6135, 375, ruta);
     Command2 = CrearBoton(this, "&Salir", 11760, 9000, 1815, 855);
-    Picture1->SetMarco(Shape1);
-    Picture2->SetMarco(Shape2);
-    Picture1->setAccessibleName(Label3->text());
-    Picture2->setAccessibleName(Label4->text());
+    Picture1->SetMarco(Shape1, Label3);
+    Picture2->SetMarco(Shape2, Label4);
     AdmitirArrastre();
     Picture2->hide();
     Label2->hide();
