@@ -67,7 +67,7 @@ TEST(MainWindow, StartsWithTheEmptyImageWindowAndTheWholeMenuTree)
     EXPECT_TRUE(imagen->Visible());
     EXPECT_EQ(imagen->Caption(), "Imagen");
     EXPECT_FALSE(imagen->Picture1->TieneImagen());
-    EXPECT_EQ(b.estado().tipoOperacion, 0);
+    EXPECT_EQ(b.estado().tipoOperacion, Operacion::kNinguna);
     EXPECT_EQ(b.estado().formatoImagen, 0);
 }
 
@@ -119,12 +119,12 @@ TEST(MainWindow, ConversionItemsPrepareTheConversionWindow)
     const struct {
         QAction* accion;
         const char* caption;
-        int tipo;
+        qint16 tipo;
         const char* extension;
-    } casos[] = {{b.mdi->mnuItemBMPtoJPG, "Convertir BMP en JPG", 1, ".jpg"},
-                 {b.mdi->mnuItemBMPToJ2K, "Convertir BMP en JP2", 2, ".jp2"},
-                 {b.mdi->mnuItemJPGToBMP, "Convertir JPG en BMP", 3, ".bmp"},
-                 {b.mdi->mnuItemJ2KToBMP, "Convertir JP2 en BMP", 4, ".bmp"}};
+    } casos[] = {{b.mdi->mnuItemBMPtoJPG, "Convertir BMP en JPG", Operacion::kBmpAJpg, ".jpg"},
+                 {b.mdi->mnuItemBMPToJ2K, "Convertir BMP en JP2", Operacion::kBmpAJp2, ".jp2"},
+                 {b.mdi->mnuItemJPGToBMP, "Convertir JPG en BMP", Operacion::kJpgABmp, ".bmp"},
+                 {b.mdi->mnuItemJ2KToBMP, "Convertir JP2 en BMP", Operacion::kJp2ABmp, ".bmp"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caption);
         b.Menu(c.accion);
@@ -150,16 +150,21 @@ TEST(MainWindow, MarkingViewerAndRecognitionItemsOpenTheirWindowsAlone)
         QAction* accion;
         Ventana ventana;
         const char* caption;
-        int tipo, formato;
+        qint16 tipo, formato;
         const char* extension;
         bool abrir;
     } casos[] = {
-        {b.mdi->MnuItemJPGUnaVez, Ventana::Marcar, "Marcar JPG", 7, 0, ".jpg", true},
-        {b.mdi->MnuItemJ2kUnaVez, Ventana::Marcar, "Marcar JPG2000", 8, 0, ".jp2", true},
-        {b.mdi->MnuItemJPGPasos, Ventana::MostrarPasos, "Marcar JPG paso a paso", 8, 1, ".jp2", false},
-        {b.mdi->MnuIteJ2kPasos, Ventana::MostrarPasos, "Marcar JP2 paso a paso", 8, 2, ".jp2", false},
-        {b.mdi->MnuItemDesmarcarJPG, Ventana::Desmarcar, "Obtener Marca en JPG", 8, 1, ".jp2", false},
-        {b.mdi->MnuItemDesmarcarJP2, Ventana::Desmarcar, "Obtener Marca en JP2", 8, 2, ".jp2", false},
+        // The last marking item's operation stays when a viewer opens.
+        {b.mdi->MnuItemJPGUnaVez, Ventana::Marcar, "Marcar JPG", Operacion::kMarcarJpg, 0, ".jpg", true},
+        {b.mdi->MnuItemJ2kUnaVez, Ventana::Marcar, "Marcar JPG2000", Operacion::kMarcarJp2, 0, ".jp2", true},
+        {b.mdi->MnuItemJPGPasos, Ventana::MostrarPasos, "Marcar JPG paso a paso", Operacion::kMarcarJp2, 1, ".jp2",
+         false},
+        {b.mdi->MnuIteJ2kPasos, Ventana::MostrarPasos, "Marcar JP2 paso a paso", Operacion::kMarcarJp2, 2, ".jp2",
+         false},
+        {b.mdi->MnuItemDesmarcarJPG, Ventana::Desmarcar, "Obtener Marca en JPG", Operacion::kMarcarJp2, 1, ".jp2",
+         false},
+        {b.mdi->MnuItemDesmarcarJP2, Ventana::Desmarcar, "Obtener Marca en JP2", Operacion::kMarcarJp2, 2, ".jp2",
+         false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caption);
