@@ -5,6 +5,7 @@
 #include "FormImagen.h"
 #include "FormMarcar.h"
 #include "MDIForm1.h"
+#include "Preferencias.h"
 #include "Twips.h"
 #include <QMdiSubWindow>
 
@@ -13,12 +14,12 @@ namespace {
 QString FiltroDe(qint16 tipo)
 {
     switch (tipo) {
-    case 1:
-    case 2: return "BMP (*.bmp)|*.bmp";
-    case 3:
-    case 7: return "JPG (*.jpg)|*.jpg";
-    case 4:
-    case 8: return "JPG2000 (*.jp2)|*.jp2";
+    case Operacion::kBmpAJpg:
+    case Operacion::kBmpAJp2: return "BMP (*.bmp)|*.bmp";
+    case Operacion::kJpgABmp:
+    case Operacion::kMarcarJpg: return "JPG (*.jpg)|*.jpg";
+    case Operacion::kJp2ABmp:
+    case Operacion::kMarcarJp2: return "JPG2000 (*.jp2)|*.jp2";
     default: return {};
     }
 }
@@ -27,23 +28,51 @@ QString FiltroDe(qint16 tipo)
 
 void MDIForm1::Abrir()
 {
-    const qint16 tipo = estado.tipoOperacion;
-    const QString filtro = FiltroDe(tipo);
+    const QString filtro = FiltroDe(estado.tipoOperacion);
     if (filtro.isEmpty())
         return;
     DialogoComun& dialogo = estado.CommonDialog1;
     const QString anterior = dialogo.FileName;
     dialogo.Filter = filtro;
     dialogo.ShowOpen();
-    const QString fichero = dialogo.FileName;
-    if (fichero.isEmpty())
+    if (!dialogo.FileName.isEmpty())
+        AbrirElegido(anterior);
+}
+
+bool MDIForm1::AdmiteFichero(const QString& fichero) const
+{
+    if (!mnuItemAbrir->isEnabled())
+        return false;
+    // The dialog offers only the files of the operation's filter: "*.bmp" and so on.
+    const QString filtro = FiltroDe(estado.tipoOperacion);
+    const QString extension = filtro.mid(filtro.lastIndexOf('|') + 2);
+    return !extension.isEmpty() && fichero.endsWith(extension, Qt::CaseInsensitive);
+}
+
+void MDIForm1::AbrirFichero(const QString& fichero)
+{
+    if (!AdmiteFichero(fichero))
         return;
+    DialogoComun& dialogo = estado.CommonDialog1;
+    const QString anterior = dialogo.FileName;
+    dialogo.Elegir(fichero);
+    AbrirElegido(anterior);
+}
+
+// The dialog's file name is the file to open; `anterior` is what it was before
+// the choice, restored when the file cannot be opened.
+void MDIForm1::AbrirElegido(const QString& anterior)
+{
+    const qint16 tipo = estado.tipoOperacion;
+    DialogoComun& dialogo = estado.CommonDialog1;
+    const QString fichero = dialogo.FileName;
 
     // Everything that can fail comes first, so that a failure leaves the
     // windows, the menus and the current input file as they were.
     const Entorno& e = estado.entorno;
+    const bool jp2 = tipo == Operacion::kJp2ABmp || tipo == Operacion::kMarcarJp2;
     QString rutaImagen = fichero;
-    if (tipo == 4 || tipo == 8) {
+    if (jp2) {
         if (!ConvertirParaMostrar(e, fichero, estado.rutaImgCorrecta)) {
             dialogo.FileName = anterior;
             return;
@@ -51,8 +80,8 @@ void MDIForm1::Abrir()
         rutaImagen = estado.rutaImgCorrecta;
     }
     const std::optional<QImage> imagen = LeerImagen(rutaImagen, *e.mensajes);
-    if (!imagen || (tipo == 7 && !EscribirJpgEnBmp(e, fichero))) {
-        if (tipo == 4)
+    if (!imagen || (tipo == Operacion::kMarcarJpg && !EscribirJpgEnBmp(e, fichero))) {
+        if (tipo == Operacion::kJp2ABmp)
             BorrarImgCorrecta(e);
         dialogo.FileName = anterior;
         return;
@@ -62,7 +91,7 @@ void MDIForm1::Abrir()
     QLabel* etiqueta = nullptr;
     QWidget* boton = nullptr;
     Formulario* destino = nullptr;
-    if (tipo <= 4) {
+    if (Operacion::EsConversion(tipo)) {
         FormConvertir1* f = ventanas.Obtener<FormConvertir1>();
         picture = f->Picture1;
         etiqueta = f->Label1;
@@ -79,7 +108,7 @@ void MDIForm1::Abrir()
     picture->MostrarImagen(*imagen);
     SetCaption("Ridaver QVE -" + dialogo.FileTitle());
     etiqueta->setText(fichero);
-    if (tipo == 4)
+    if (tipo == Operacion::kJp2ABmp)
         BorrarImgCorrecta(e);
 
     picture->Recortar5000();
@@ -89,8 +118,9 @@ void MDIForm1::Abrir()
     destino->Show();
 
     estado.ficheroSalida = fichero.chopped(qMin<qsizetype>(4, fichero.size())) + estado.extensionDestino;
+    AnadirReciente(fichero);
     mnuItemCerrar->setEnabled(true);
-    mnuItemAbrir->setEnabled(false);
+    mnuItemAbrir->setEnabled(false);  // Recientes follows it
 }
 
 void MDIForm1::Cerrar()
@@ -100,10 +130,10 @@ void MDIForm1::Cerrar()
     mnuItemAbrir->setEnabled(true);
     mnuItemCerrar->setEnabled(false);
     const qint16 tipo = estado.tipoOperacion;
-    if (tipo >= 1 && tipo <= 4) {
+    if (Operacion::EsConversion(tipo)) {
         if (FormConvertir1* f = ventanas.SiCargada<FormConvertir1>())
             f->OcultarTodo();
-    } else if (tipo == 7 || tipo == 8) {
+    } else if (Operacion::EsMarcado(tipo)) {
         if (FormMarcar* f = ventanas.SiCargada<FormMarcar>())
             f->OcultarTodo();
     }
@@ -127,8 +157,12 @@ void MDIForm1::Ver()
     f->Picture1->Cls();
     f->Picture1->MostrarImagen(*imagen);
     f->SetCaption(titulo);
+    f->Picture1->setAccessibleName(titulo);
     f->Show();
+    // The client area takes the picture's size, the height first; the frame
+    // and its title bar come on top of it.
     QMdiSubWindow* marco = f->Marco();
-    marco->resize(marco->width(), f->Picture1->height());
-    marco->resize(f->Picture1->width(), marco->height());
+    const QSize borde = f->Borde();
+    marco->resize(marco->width(), f->Picture1->height() + borde.height());
+    marco->resize(f->Picture1->width() + borde.width(), marco->height());
 }

@@ -1,8 +1,11 @@
 #include "Controles.h"
 
 #include "Twips.h"
+#include <QEvent>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTextLayout>
 
 CajaImagen::CajaImagen(QWidget* padre) : QLabel(padre)
 {
@@ -13,6 +16,7 @@ CajaImagen::CajaImagen(QWidget* padre) : QLabel(padre)
 void CajaImagen::Cls()
 {
     clear();
+    ActualizarIndicacion();
 }
 
 bool CajaImagen::CargarFichero(const QString& ruta, ServicioMensajes& mensajes)
@@ -29,6 +33,7 @@ void CajaImagen::MostrarImagen(const QImage& imagen)
 {
     setPixmap(QPixmap::fromImage(imagen));
     resize(imagen.size());
+    ActualizarIndicacion();
 }
 
 int CajaImagen::Height() const { return PixelesATwips(height()); }
@@ -42,7 +47,82 @@ void CajaImagen::Recortar5000()
         SetHeight(5000);
     if (Width() > 5000)
         SetWidth(5000);
+    // The limit is there to keep the picture in its frame, which in some
+    // windows is smaller than 5000 twips from the box's corner.
+    if (marco_) {
+        const int linea = qMax(1, marco_->frameWidth());
+        const QRect dentro = marco_->geometry().adjusted(linea, linea, -linea, -linea);
+        resize(qMin(width(), dentro.right() - x() + 1), qMin(height(), dentro.bottom() - y() + 1));
+    }
 }
+
+void CajaImagen::SetMarco(const QFrame* marco, const QLabel* cabecera)
+{
+    marco_ = marco;
+    setAccessibleName(cabecera->text());
+}
+
+void CajaImagen::SetIndicacion(const QString& texto)
+{
+    if (texto.isEmpty()) {
+        delete indicacion_;
+        indicacion_ = nullptr;
+        return;
+    }
+    if (!indicacion_) {
+        indicacion_ = new QLabel(parentWidget());
+        // The box's place, but inside the window and inside its frame.
+        QRect sitio = geometry().intersected(parentWidget()->rect());
+        if (marco_)
+            sitio = sitio.intersected(marco_->geometry().adjusted(8, 8, -8, -8));
+        indicacion_->setGeometry(sitio);
+        indicacion_->setAlignment(Qt::AlignCenter);
+        indicacion_->setWordWrap(true);
+        indicacion_->setForegroundRole(QPalette::PlaceholderText);
+    }
+    indicacion_->setText(texto);
+    ActualizarIndicacion();
+}
+
+bool CajaImagen::event(QEvent* e)
+{
+    const bool r = QLabel::event(e);
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+        ActualizarIndicacion();
+    return r;
+}
+
+void CajaImagen::ActualizarIndicacion()
+{
+    if (indicacion_)
+        indicacion_->setVisible(!isVisibleTo(parentWidget()) || !TieneImagen());
+}
+
+namespace {
+
+// Why a picture could not be read, in the user's words.
+QString CausaLectura(const QString& ruta, QImageReader::ImageReaderError error)
+{
+    const QFileInfo info(ruta);
+    if (!info.exists())
+        return QStringLiteral("el fichero no existe");
+    if (info.isDir())
+        return QStringLiteral("es una carpeta, no un fichero");
+    if (!info.isReadable())
+        return QStringLiteral("no tiene permiso para leer el fichero");
+    switch (error) {
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("su contenido no es una imagen JPEG ni BMP");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("la imagen está dañada o incompleta");
+    case QImageReader::DeviceError:
+        return QStringLiteral("no se puede leer el fichero");
+    default:
+        return QStringLiteral("no se ha podido leer la imagen");
+    }
+}
+
+} // namespace
 
 std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes)
 {
@@ -50,8 +130,8 @@ std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes
     lector.setDecideFormatFromContent(true);
     QImage imagen = lector.read();
     if (imagen.isNull()) {
-        mensajes.MostrarError(
-            QStringLiteral("No se puede mostrar la imagen \"%1\": %2.").arg(ruta, lector.errorString()));
+        mensajes.MostrarError(QStringLiteral("No se puede mostrar la imagen \"%1\": %2.")
+                                  .arg(ruta, CausaLectura(ruta, lector.error())));
         return std::nullopt;
     }
     return imagen;
@@ -117,4 +197,41 @@ CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, con
 QFont FuenteDefecto()
 {
     return Fuente("MS Sans Serif", 8.25, false);
+}
+
+QFont FuenteMatriz()
+{
+    // The numbers of a row of eight must show whole in a box of half the
+    // window: Arial's narrow twin has the same figures in less width.
+    return Fuente("Liberation Sans Narrow", 8.25, true);
+}
+
+void MostrarNumeros(CajaTexto* caja, const QString& texto, const QFont& fuente)
+{
+    QString visible = texto;
+    const QStringList lineas = visible.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    // What a line may take: the box less its frame, the document's margins and the cursor.
+    const qreal margen = caja->document()->documentMargin();
+    const qreal ancho = caja->contentsRect().width() - 2 * margen - caja->cursorWidth() - 1;
+    QFont f = fuente;
+    for (qreal puntos = fuente.pointSizeF(); puntos >= 6.0; puntos -= 0.25) {
+        f.setPointSizeF(puntos);
+        // Laid out as the box lays them out: hinted glyphs are wider than the
+        // font's design widths.
+        qreal mayor = 0;
+        for (const QString& linea : lineas) {
+            QTextLayout disposicion(linea, f, caja);
+            disposicion.beginLayout();
+            QTextLine renglon = disposicion.createLine();
+            renglon.setNumColumns(linea.size());
+            mayor = qMax(mayor, renglon.naturalTextWidth());
+            disposicion.endLayout();
+        }
+        if (mayor <= ancho)
+            break;
+    }
+    // The font first: the box keeps the widest line it has laid out until
+    // its text is set again.
+    caja->setFont(f);
+    caja->SetText(texto);
 }

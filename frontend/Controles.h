@@ -12,6 +12,8 @@
 
 // A picture box: shows its picture at natural size from the top-left corner and
 // takes the picture's size; a smaller box cuts the picture, never scales it.
+// A box may have a hint, shown in its design place while it has no picture to
+// show, and a frame, which its picture never crosses.
 class CajaImagen : public QLabel {
 public:
     explicit CajaImagen(QWidget* padre);
@@ -29,8 +31,28 @@ public:
     int Width() const;   // in twips
     void SetHeight(int twips);
     void SetWidth(int twips);
-    // A dimension above 5000 twips becomes 5000: the height first, then the width.
+    // A dimension above 5000 twips becomes 5000: the height first, then the
+    // width. Then the box is cut to the inside of its frame, if it has one.
     void Recortar5000();
+
+    // The frame drawn around the box and the heading over it (siblings):
+    // Recortar5000 keeps the picture inside the frame's lines, and a screen
+    // reader names the box by the heading.
+    void SetMarco(const QFrame* marco, const QLabel* cabecera);
+    // A one-line hint of what to do, shown in the box's place (as the box
+    // stands now) while the box is hidden or empty; an empty text removes it.
+    void SetIndicacion(const QString& texto);
+    // The hint's label, or nullptr when the box has none.
+    QLabel* Indicacion() const { return indicacion_; }
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void ActualizarIndicacion();
+
+    const QFrame* marco_ = nullptr;
+    QLabel* indicacion_ = nullptr;
 };
 
 // A multi-line read-only text box. Text() is exactly what SetText() was given
@@ -46,7 +68,7 @@ private:
 };
 
 // Returns the picture of a JPEG or bitmap file, or nothing after a message
-// naming the file and the cause.
+// naming the file and the cause in Spanish.
 std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes);
 
 // Each helper creates a control on padre at a place in twips (left, top, width, height).
@@ -60,3 +82,10 @@ CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, con
                                bool barraHorizontal, bool barraVertical);
 // The default face of buttons and boxes: MS Sans Serif 8.25 pt.
 QFont FuenteDefecto();
+
+// The face of the boxes of numbers in the step viewers at its largest size.
+QFont FuenteMatriz();
+// Sets the box's text and the largest size of `fuente`, up to its own, at
+// which every line of the text shows whole without scrolling sideways (not
+// below 6 points: a longer line scrolls).
+void MostrarNumeros(CajaTexto* caja, const QString& texto, const QFont& fuente);

@@ -8,8 +8,13 @@ void DialogoComun::ShowOpen()
     const std::optional<QString> elegido = servicio_->ElegirFichero(Filter);
     if (!elegido || elegido->isEmpty())
         return;
-    FileName = *elegido;
-    titulo_ = QFileInfo(FileName).fileName();
+    Elegir(*elegido);
+}
+
+void DialogoComun::Elegir(const QString& fichero)
+{
+    FileName = fichero;
+    titulo_ = QFileInfo(fichero).fileName();
 }
 
 QString FiltroQt(const QString& filtro)

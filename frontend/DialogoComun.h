@@ -15,6 +15,9 @@ public:
     // Shows the dialog. A chosen file sets FileName and the file title; a
     // cancel leaves both as they were.
     void ShowOpen();
+    // Takes a file chosen another way (dropped on a window, or a recent one)
+    // as the dialog takes a choice: FileName and the file title.
+    void Elegir(const QString& fichero);
     // Returns the chosen file's name without its folder.
     QString FileTitle() const { return titulo_; }
 

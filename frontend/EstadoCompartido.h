@@ -6,15 +6,34 @@
 #include "Entorno.h"
 #include <QString>
 
+// The values of tipoOperacion: the operation Archivo > Abrir and the work
+// windows work for (5 and 6 are not used; 0 until one is chosen).
+namespace Operacion {
+constexpr qint16 kNinguna = 0;
+constexpr qint16 kBmpAJpg = 1;
+constexpr qint16 kBmpAJp2 = 2;
+constexpr qint16 kJpgABmp = 3;
+constexpr qint16 kJp2ABmp = 4;
+constexpr qint16 kMarcarJpg = 7;
+constexpr qint16 kMarcarJp2 = 8;
+
+// The four conversions, shown in the conversion window.
+constexpr bool EsConversion(qint16 tipo) { return tipo >= kBmpAJpg && tipo <= kJp2ABmp; }
+// The two markings at once, shown in the marking window.
+constexpr bool EsMarcado(qint16 tipo) { return tipo == kMarcarJpg || tipo == kMarcarJp2; }
+} // namespace Operacion
+
 struct EstadoCompartido {
-    explicit EstadoCompartido(const Entorno& e, ServicioDialogo* dialogo) : entorno(e), CommonDialog1(dialogo) {}
+    EstadoCompartido(const Entorno& e, ServicioDialogo* dialogo, ServicioPreguntas* preguntas)
+        : entorno(e), CommonDialog1(dialogo), preguntas(preguntas)
+    {
+    }
 
-    Entorno entorno;            // {A}, the script dialect, processes and messages
-    DialogoComun CommonDialog1; // its FileName is the current input file
+    Entorno entorno;               // {A}, the script dialect, processes and messages
+    DialogoComun CommonDialog1;    // its FileName is the current input file
+    ServicioPreguntas* preguntas;  // questions before a command replaces the user's files
 
-    // 1 BMP to JPEG, 2 BMP to JPEG 2000, 3 JPEG to BMP, 4 JPEG 2000 to BMP,
-    // 7 mark a JPEG, 8 mark a JPEG 2000; 0 until an operation is chosen.
-    qint16 tipoOperacion = 0;
+    qint16 tipoOperacion = Operacion::kNinguna;  // one of Operacion
     QString extensionDestino;  // ".jpg", ".jp2" or ".bmp"
     QString ficheroSalida;     // output path, set by Archivo > Abrir
     qint16 formatoImagen = 0;  // 1 JPEG, 2 JPEG 2000: step viewers and recognition

@@ -3,9 +3,10 @@
 #include "Controles.h"
 #include "Ejecutor.h"
 #include "MDIForm1.h"
+#include "Reemplazar.h"
 #include "Twips.h"
 
-FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Convertir", 15480, 10440)
+FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Convertir", kDisenoTwips)
 {
     const QFont cabecera = Fuente("MS Sans Serif", 13.5, true);
     const QFont ruta = Fuente("Arial", 8.25, true);
@@ -17,8 +18,11 @@ FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Con
     Picture2 = CrearCajaImagen(this, 9480, 1920, 4815, 5055);
     Label1 = CrearEtiqueta(this, "", 720, 7080, 5775, 375, ruta);
     Label2 = CrearEtiqueta(this, "", 9120, 7080, 5775, 375, ruta);
-    Command1 = CrearBoton(this, "Convertir", 6960, 3480, 1575, 615);
-    Command2 = CrearBoton(this, "Salir", 12360, 9240, 1575, 615);
+    Command1 = CrearBoton(this, "&Convertir", 6960, 3480, 1575, 615);
+    Command2 = CrearBoton(this, "&Salir", 12360, 9240, 1575, 615);
+    Picture1->SetMarco(Shape1, Label3);
+    Picture2->SetMarco(Shape2, Label4);
+    AdmitirArrastre();
     OcultarTodo();
     connect(Command1, &QPushButton::clicked, this, [this] { Convertir(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
@@ -46,6 +50,17 @@ void FormConvertir1::OcultarEntrada()
     Picture1->hide();
     Label1->hide();
     Command1->hide();
+    // The conversion item that hides the input has just set the operation.
+    const char* indicacion = nullptr;
+    switch (estado_.tipoOperacion) {
+    case Operacion::kBmpAJpg: indicacion = "la imagen BMP que quiere convertir en JPG"; break;
+    case Operacion::kBmpAJp2: indicacion = "la imagen BMP que quiere convertir en JP2"; break;
+    case Operacion::kJpgABmp: indicacion = "la imagen JPG que quiere convertir en BMP"; break;
+    case Operacion::kJp2ABmp: indicacion = "la imagen JP2 que quiere convertir en BMP"; break;
+    default: break;
+    }
+    if (indicacion)
+        Picture1->SetIndicacion(QStringLiteral("Archivo > Abrir: elija %1, o arrástrela aquí.").arg(indicacion));
 }
 
 void FormConvertir1::OcultarTodo()
@@ -59,18 +74,21 @@ void FormConvertir1::Convertir()
 {
     const Entorno& e = estado_.entorno;
     const QString salida = estado_.ficheroSalida;
-    switch (estado_.tipoOperacion) {
-    case 1:
-    case 3:
+    const qint16 tipo = estado_.tipoOperacion;
+    if (!Operacion::EsConversion(tipo) || !PermitirReemplazo(*estado_.preguntas, {salida}))
+        return;
+    switch (tipo) {
+    case Operacion::kBmpAJpg:
+    case Operacion::kJpgABmp:
         if (EjecutarYComprobar(e, GuionConvertir(Label1->text(), salida), {salida}))
             MostrarResultado(salida);
         break;
-    case 2:
+    case Operacion::kBmpAJp2:
         // A JPEG 2000 file cannot be shown: the result side shows the input bitmap.
         if (EjecutarYComprobar(e, GuionConvAJP2(estado_.CommonDialog1.FileName, salida), {salida}))
             MostrarResultado(estado_.CommonDialog1.FileName);
         break;
-    case 4:
+    case Operacion::kJp2ABmp:
         if (EjecutarYComprobar(e, GuionConvABMP(estado_.CommonDialog1.FileName, salida), {salida}))
             MostrarResultado(salida);
         break;

@@ -43,7 +43,7 @@ bool EscribirMtotal(const Entorno& e, const QString& textoMarca)
 
 } // namespace
 
-FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desmarcar Imagen", 15480, 9960)
+FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desmarcar Imagen", kDisenoTwips)
 {
     const QFont titulo = Fuente("Arial", 12, true);
     Shape1 = CrearRectangulo(this, 240, 1680, 5295, 5295);
@@ -56,19 +56,27 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     Picture1 = CrearCajaImagen(this, 600, 2040, 4335, 4455);
     Picture2 = CrearCajaImagen(this, 5880, 2040, 4575, 4575);
     Text1 = CrearCajaTexto(this, 11160, 2280, 3375, 3615, FuenteDefecto(), true, true);
-    Command1 = CrearBoton(this, "Cargar...", 240, 7080, 1935, 495);
-    Command7 = CrearBoton(this, "Borrar", 2880, 7080, 1935, 495);
-    Command2 = CrearBoton(this, "Cargar...", 5760, 7080, 1935, 495);
-    Command8 = CrearBoton(this, "Borrar", 8400, 7080, 1935, 495);
-    Command4 = CrearBoton(this, "Cargar...", 10800, 7080, 1935, 495);
+    // Three "Cargar..." and three "Borrar" share the letters C, A, R, G, B
+    // and O, and A is Archivo's in the menu bar: the mark's "Borrar" has none.
+    Command1 = CrearBoton(this, "&Cargar...", 240, 7080, 1935, 495);
+    Command7 = CrearBoton(this, "&Borrar", 2880, 7080, 1935, 495);
+    Command2 = CrearBoton(this, "Car&gar...", 5760, 7080, 1935, 495);
+    Command8 = CrearBoton(this, "B&orrar", 8400, 7080, 1935, 495);
+    Command4 = CrearBoton(this, "Ca&rgar...", 10800, 7080, 1935, 495);
     Command9 = CrearBoton(this, "Borrar", 13080, 7080, 1935, 495);
-    Command3 = CrearBoton(this, "Reconocer", 360, 8760, 2895, 735);
-    Command5 = CrearBoton(this, "Ver Resultados", 4200, 8760, 2895, 735);
-    Command6 = CrearBoton(this, "Por Pasos", 8160, 8760, 2895, 735);
-    Command10 = CrearBoton(this, "Salir", 12000, 8760, 2895, 735);
+    Command3 = CrearBoton(this, "R&econocer", 360, 8760, 2895, 735);
+    Command5 = CrearBoton(this, "&Ver Resultados", 4200, 8760, 2895, 735);
+    Command6 = CrearBoton(this, "&Por Pasos", 8160, 8760, 2895, 735);
+    Command10 = CrearBoton(this, "&Salir", 12000, 8760, 2895, 735);
     Command3->hide();
     Command5->hide();
     Command6->hide();
+    Picture1->SetMarco(Shape1, Label1);
+    Picture2->SetMarco(Shape2, Label2);
+    Text1->setAccessibleName(Label3->text());
+    Picture1->SetIndicacion(QStringLiteral("Cargar...: elija la imagen original."));
+    Picture2->SetIndicacion(QStringLiteral("Cargar...: elija la imagen marcada."));
+    Text1->setPlaceholderText(QStringLiteral("Cargar...: elija el fichero de la marca."));
 
     connect(Command1, &QPushButton::clicked, this, [this] { CargarImagen(Picture1, estado_.rutaOriginal); });
     connect(Command2, &QPushButton::clicked, this, [this] { CargarImagen(Picture2, estado_.rutaMarcada); });
@@ -76,10 +84,12 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     connect(Command7, &QPushButton::clicked, this, [this] {
         Borrar(estado_.rutaOriginal);
         Picture1->Cls();
+        tamanoOriginal_ = {};
     });
     connect(Command8, &QPushButton::clicked, this, [this] {
         Borrar(estado_.rutaMarcada);
         Picture2->Cls();
+        tamanoMarcada_ = {};
     });
     connect(Command9, &QPushButton::clicked, this, [this] {
         Borrar(estado_.rutaMarca);
@@ -142,17 +152,41 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
         return;
     const Entorno& e = estado_.entorno;
     // A picture that cannot be shown is no choice: the box and the path stay.
-    const bool cargada = jp2 ? ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta) &&
-                                   caja->CargarFichero(estado_.rutaImgCorrecta, *e.mensajes)
-                             : caja->CargarFichero(fichero, *e.mensajes);
-    if (!cargada) {
+    std::optional<QImage> imagen;
+    if (!jp2 || ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta))
+        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes);
+    const bool original = caja == Picture1;
+    if (!imagen || !MismoTamano(original, fichero, imagen->size())) {
         estado_.CommonDialog1.FileName = anterior;
         return;
     }
+    caja->Cls();
+    caja->MostrarImagen(*imagen);
     caja->show();
     caja->Recortar5000();
     ruta = fichero;
+    (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->size();
     ActualizarReconocer();
+}
+
+// The detector compares the two images block by block: they must be of one
+// size, which is best said as soon as the second one is chosen.
+bool FormDesmarcar::MismoTamano(bool original, const QString& fichero, QSize tamano)
+{
+    const QString& otra = original ? estado_.rutaMarcada : estado_.rutaOriginal;
+    const QSize otro = original ? tamanoMarcada_ : tamanoOriginal_;
+    if (otra.isEmpty() || otro == tamano)
+        return true;
+    const auto medida = [](QSize t) { return QStringLiteral("%1 x %2 píxeles").arg(t.width()).arg(t.height()); };
+    const QString rutaOriginal = original ? fichero : otra;
+    const QString rutaMarcada = original ? otra : fichero;
+    const QSize tamanoOriginal = original ? tamano : otro;
+    const QSize tamanoMarcada = original ? otro : tamano;
+    estado_.entorno.mensajes->MostrarError(
+        QStringLiteral("La imagen original \"%1\" mide %2 y la marcada \"%3\" mide %4: para reconocer la marca "
+                       "las dos deben medir lo mismo.")
+            .arg(rutaOriginal, medida(tamanoOriginal), rutaMarcada, medida(tamanoMarcada)));
+    return false;
 }
 
 void FormDesmarcar::CargarMarca()

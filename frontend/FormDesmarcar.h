@@ -15,6 +15,7 @@ class QPushButton;
 class FormDesmarcar : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Desmarcar;
+    static constexpr QSize kDisenoTwips{15480, 9960};  // the client area
     explicit FormDesmarcar(MDIForm1& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
@@ -53,10 +54,15 @@ private:
     // empty string on cancel with the dialog's file name as it was.
     QString Elegir(const QString& filtro);
     void CargarImagen(CajaImagen* caja, QString& ruta);
+    // Whether a picture of `tamano` chosen as the original (or the marked
+    // image) matches the other one chosen; false after a message naming both.
+    bool MismoTamano(bool original, const QString& fichero, QSize tamano);
     void CargarMarca();
     void Borrar(QString& ruta);
     // "Reconocer" is there exactly while the three files are chosen.
     void ActualizarReconocer();
     void Reconocer();
     void VerPasos(bool resultados);
+
+    QSize tamanoOriginal_, tamanoMarcada_;  // in pixels, of the chosen pictures
 };

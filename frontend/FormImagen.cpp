@@ -3,9 +3,11 @@
 #include "Controles.h"
 #include "MDIForm1.h"
 
-FormImagen::FormImagen(MDIForm1& principal) : Formulario(principal, "Imagen", 3915, 3840)
+FormImagen::FormImagen(MDIForm1& principal) : Formulario(principal, "Imagen", kDisenoTwips)
 {
     Picture1 = CrearCajaImagen(this, 0, 0, 4000, 3840);
+    Picture1->setAccessibleName(Caption());
+    Picture1->SetIndicacion(QStringLiteral("Aplicaciones > Ver: elija una imagen JPG o BMP para verla aquí."));
 }
 
 void FormImagen::AlCargar()

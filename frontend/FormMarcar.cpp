@@ -4,6 +4,7 @@
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "MDIForm1.h"
+#include "Reemplazar.h"
 #include "Twips.h"
 #include <QFile>
 #include <QSaveFile>
@@ -25,7 +26,7 @@ int BitsPorPixel(const QString& ruta)
 
 } // namespace
 
-FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", 15360, 10200)
+FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kDisenoTwips)
 {
     const QFont cabecera = Fuente("MS Sans Serif", 13.5, true);
     const QFont ruta = Fuente("Arial", 8.25, true);
@@ -35,10 +36,13 @@ FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", 15
     Shape2 = CrearRectangulo(this, 8640, 840, 6375, 6495);
     Picture1 = CrearCajaImagen(this, 480, 1320, 5255, 5295);
     Picture2 = CrearCajaImagen(this, 9240, 1320, 5255, 5295);
-    Command1 = CrearBoton(this, "Marca", 6360, 3000, 1815, 855);
+    Command1 = CrearBoton(this, "&Marca", 6360, 3000, 1815, 855);
     Label1 = CrearEtiqueta(this, "Label1", 360, 6840, 5655, 375, ruta);
     Label2 = CrearEtiqueta(this, "Label2", 8760, 6840, 6135, 375, ruta);
-    Command2 = CrearBoton(this, "Salir", 11760, 9000, 1815, 855);
+    Command2 = CrearBoton(this, "&Salir", 11760, 9000, 1815, 855);
+    Picture1->SetMarco(Shape1, Label3);
+    Picture2->SetMarco(Shape2, Label4);
+    AdmitirArrastre();
     Picture2->hide();
     Label2->hide();
     connect(Command1, &QPushButton::clicked, this, [this] { Marca(); });
@@ -64,6 +68,10 @@ void FormMarcar::OcultarEntrada()
     Picture1->hide();
     Label1->hide();
     Command1->hide();
+    // The marking item that hides the input has just set the operation.
+    if (Operacion::EsMarcado(estado_.tipoOperacion))
+        Picture1->SetIndicacion(QStringLiteral("Archivo > Abrir: elija la imagen %1 que quiere marcar, o arrástrela aquí.")
+                                    .arg(estado_.tipoOperacion == Operacion::kMarcarJpg ? "JPG" : "JPG2000"));
 }
 
 void FormMarcar::OcultarTodo()
@@ -84,13 +92,13 @@ bool FormMarcar::MostrarMarcada()
 
 void FormMarcar::Marca()
 {
-    bool hecho = false;
-    switch (estado_.tipoOperacion) {
-    case 7: hecho = MarcarJpg(); break;
-    case 8: hecho = MarcarJp2(); break;
-    default: return;
-    }
-    if (!hecho)
+    const qint16 tipo = estado_.tipoOperacion;
+    if (!Operacion::EsMarcado(tipo))
+        return;
+    const SalidasMarcado salidas(estado_.CommonDialog1.FileName, tipo == Operacion::kMarcarJpg ? 1 : 2);
+    if (!PermitirReemplazo(*estado_.preguntas, salidas.Ambas()))
+        return;
+    if (!(tipo == Operacion::kMarcarJpg ? MarcarJpg() : MarcarJp2()))
         return;
     Label2->setText(estado_.ficheroMarcado);
     Label2->show();
@@ -142,13 +150,19 @@ bool EjecutarMarca(const Entorno& entorno, const QString& bitmap, const QString&
                               {RutaAuxiliar(entorno, "out.bmp"), RutaAuxiliar(entorno, "mtotal.txt")});
 }
 
+SalidasMarcado::SalidasMarcado(const QString& entrada, int tipo)
+{
+    const QString base = entrada.chopped(qMin<qsizetype>(4, entrada.size()));
+    imagen = base + (tipo == 1 ? "_Marcada.jpg" : "_Marcada.jp2");
+    marca = base + "_Marca_Generada.txt";
+}
+
 bool GenerarSalidaMarcada(EstadoCompartido& estado, int tipo)
 {
     const Entorno& e = estado.entorno;
-    const QString entrada = estado.CommonDialog1.FileName;
-    const QString base = entrada.chopped(qMin<qsizetype>(4, entrada.size()));
-    const QString marca = base + "_Marca_Generada.txt";
-    const QString salida = base + (tipo == 1 ? "_Marcada.jpg" : "_Marcada.jp2");
+    const SalidasMarcado salidas(estado.CommonDialog1.FileName, tipo);
+    const QString& marca = salidas.marca;
+    const QString& salida = salidas.imagen;
     estado.ficheroMarcado = salida;
 
     const std::optional<QString> texto = LeerFicheroTexto(e, "mtotal.txt");

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Formulario.h"
+#include <QString>
+#include <QStringList>
 
 class CajaImagen;
 struct Entorno;
@@ -16,6 +18,7 @@ class QPushButton;
 class FormMarcar : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Marcar;
+    static constexpr QSize kDisenoTwips{15360, 10200};  // the client area
     explicit FormMarcar(MDIForm1& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
@@ -51,6 +54,16 @@ private:
 // Returns true, or false after a message naming the cause (a bitmap that is
 // not 24 bits per pixel, as a grey image gives, is refused before the run).
 bool EjecutarMarca(const Entorno& entorno, const QString& bitmap, const QString& original);
+
+// The two files a marking writes next to the user's image (tipo 1 JPEG, 2
+// JPEG 2000): {base}_Marcada.jpg|.jp2 and {base}_Marca_Generada.txt, {base}
+// being the image's path less its last four characters.
+struct SalidasMarcado {
+    SalidasMarcado(const QString& entrada, int tipo);
+    QString imagen;
+    QString marca;
+    QStringList Ambas() const { return {imagen, marca}; }
+};
 
 // Writes the marked image (tipo 1 JPEG, 2 JPEG 2000) and the mark file next to
 // the current input file, {base}_Marcada.jpg|.jp2 and {base}_Marca_Generada.txt

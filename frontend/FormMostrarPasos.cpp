@@ -5,6 +5,7 @@
 #include "FicherosTexto.h"
 #include "FormMarcar.h"
 #include "MDIForm1.h"
+#include "Reemplazar.h"
 #include "Twips.h"
 
 namespace {
@@ -72,18 +73,26 @@ const Paso kPasos[7] = {
      {}, {}, {}, {}, false, true},
 };
 
-void PonerCaption(QLabel* etiqueta, const Caja& caja)
+// The caption is also the box's name for a screen reader.
+void PonerCaption(QLabel* etiqueta, QWidget* caja, const Caja& contenido)
 {
-    etiqueta->setText(caja.titulo ? QString::fromUtf8(caja.titulo) : QString());
-    etiqueta->setVisible(caja.titulo != nullptr);
+    etiqueta->setText(contenido.titulo ? QString::fromUtf8(contenido.titulo) : QString());
+    etiqueta->setVisible(contenido.titulo != nullptr);
+    caja->setAccessibleName(etiqueta->text());
 }
+
+// Left and right columns of the boxes of numbers, in twips; the arrow lies between.
+constexpr int kIzquierda = 360;
+constexpr int kAnchoIzquierda = 6600;
+constexpr int kDerecha = 8520;
+constexpr int kAnchoDerecha = 6360;
 
 } // namespace
 
-FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, "Muestra Pasos", 15240, 10680)
+FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, "Muestra Pasos", kDisenoTwips)
 {
     const QFont caption = Fuente("Arial", 12, true);
-    const QFont matriz = Fuente("Arial", 8.25, true);
+    const QFont matriz = FuenteMatriz();
     Shape2 = CrearRectangulo(this, 360, 120, 14535, 1575);
     Shape3 = CrearRectangulo(this, 360, 600, 14535, 135);
     Label2 = CrearEtiqueta(this, "PASO 0", 480, 240, 1455, 375, Fuente("MS Sans Serif", 13.5, true), true);
@@ -93,25 +102,31 @@ FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, 
     Picture1 = CrearCajaImagen(this, 1320, 2640, 5055, 5055);
     Label9 = CrearEtiqueta(this, "IMAGEN MARCADA", 9840, 1920, 3615, 615, caption, true);
     Picture2 = CrearCajaImagen(this, 8880, 2640, 5055, 5055);
-    Label5 = CrearEtiqueta(this, "", 2040, 2160, 3855, 615, caption);
-    Text2 = CrearCajaTexto(this, 2040, 2880, 3975, 2055, matriz, true, false);
-    Label15 = CrearEtiqueta(this, "", 2040, 3600, 4215, 735, caption);
-    Text4 = CrearCajaTexto(this, 2040, 4560, 3975, 2055, matriz, true, true);
-    Label6 = CrearEtiqueta(this, "", 1920, 5400, 4095, 735, caption);
-    Text1 = CrearCajaTexto(this, 2040, 6240, 3975, 2055, matriz, true, true);
+    // The boxes of numbers and their captions take the whole width of their
+    // side of the window, so that a row of eight numbers shows whole (the
+    // design's boxes are 3975 twips wide: about four numbers).
+    Label5 = CrearEtiqueta(this, "", kIzquierda, 2160, kAnchoIzquierda, 615, caption);
+    Text2 = CrearCajaTexto(this, kIzquierda, 2880, kAnchoIzquierda, 2055, matriz, true, false);
+    Label15 = CrearEtiqueta(this, "", kIzquierda, 3600, kAnchoIzquierda, 735, caption);
+    Text4 = CrearCajaTexto(this, kIzquierda, 4560, kAnchoIzquierda, 2055, matriz, true, true);
+    Label6 = CrearEtiqueta(this, "", kIzquierda, 5400, kAnchoIzquierda, 735, caption);
+    Text1 = CrearCajaTexto(this, kIzquierda, 6240, kAnchoIzquierda, 2055, matriz, true, true);
     Label10 = CrearEtiqueta(this, "====>", 6600, 5400, 2295, 615, Fuente("Arial", 20.25, true), true);
     Shape4 = CrearRectangulo(this, 8880, 1800, 5175, 1815);
     Label11 = CrearEtiqueta(this, "C' = C + Alfa*C*M", 9240, 1920, 3495, 375, caption);
     Label12 = CrearEtiqueta(this, "Alfa= 0,1", 9240, 2280, 3735, 375, caption);
     Label13 = CrearEtiqueta(this, "C =  Elemento Original", 9240, 2640, 3735, 375, caption);
     Label14 = CrearEtiqueta(this, "M = Marca", 9240, 3000, 3855, 375, caption);
-    Label7 = CrearEtiqueta(this, "", 9480, 3720, 3975, 735, caption);
-    Text3 = CrearCajaTexto(this, 9480, 4680, 3975, 2055, matriz, true, false);
-    Command4 = CrearBoton(this, "Cargar...", 1560, 7920, 1935, 615);
-    Command2 = CrearBoton(this, "Al Principio", 600, 9600, 1935, 615);
-    CommandSiguiente = CrearBoton(this, "Siguiente", 3240, 9600, 1935, 615);
-    Command3 = CrearBoton(this, "Al Final", 6120, 9600, 1935, 615);
-    Command1 = CrearBoton(this, "Salir", 12000, 9600, 1935, 615);
+    Label7 = CrearEtiqueta(this, "", kDerecha, 3720, kAnchoDerecha, 735, caption);
+    Text3 = CrearCajaTexto(this, kDerecha, 4680, kAnchoDerecha, 2055, matriz, true, false);
+    Command4 = CrearBoton(this, "&Cargar...", 1560, 7920, 1935, 615);
+    Command2 = CrearBoton(this, "Al &Principio", 600, 9600, 1935, 615);
+    CommandSiguiente = CrearBoton(this, "Si&guiente", 3240, 9600, 1935, 615);
+    Command3 = CrearBoton(this, "Al &Final", 6120, 9600, 1935, 615);
+    Command1 = CrearBoton(this, "&Salir", 12000, 9600, 1935, 615);
+    Picture1->setAccessibleName(Label8->text());
+    Picture2->setAccessibleName(Label9->text());
+    Picture1->SetIndicacion(QStringLiteral("Cargar...: elija la imagen que quiere marcar paso a paso."));
 
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label9, Picture2, Label5, Text2, Label15, Text4,
                                                       Label6, Text1, Label10, Shape4, Label11, Label12, Label13,
@@ -156,7 +171,8 @@ void FormMostrarPasos::Cargar()
     dialogo.FileName.clear();
     dialogo.ShowOpen();
     const QString fichero = dialogo.FileName;
-    if (fichero.isEmpty() || !(formato == 1 ? CargarJpg(fichero) : CargarJp2(fichero))) {
+    if (fichero.isEmpty() || !PermitirReemplazo(*estado_.preguntas, SalidasMarcado(fichero, formato).Ambas()) ||
+        !(formato == 1 ? CargarJpg(fichero) : CargarJp2(fichero))) {
         dialogo.FileName = anterior;
         return;
     }
@@ -164,6 +180,8 @@ void FormMostrarPasos::Cargar()
     Command3->show();
     CommandSiguiente->show();
     Command4->hide();
+    CommandSiguiente->setFocus();  // what comes next
+    Picture1->SetIndicacion({});
     // With JPEG 2000 the introduction stays hidden until the first step replaces it.
     if (formato == 1)
         Label1->show();
@@ -266,10 +284,10 @@ void FormMostrarPasos::TextosPasoMarcar(int paso)
     const Paso& p = kPasos[paso - 1];
     estado_.tituloPaso = QString::fromUtf8(p.titulo);
     estado_.textoPaso = QString::fromUtf8(p.texto);
-    PonerCaption(Label5, p.arriba);
-    PonerCaption(Label15, p.medio);
-    PonerCaption(Label6, p.abajo);
-    PonerCaption(Label7, p.derecha);
+    PonerCaption(Label5, Text2, p.arriba);
+    PonerCaption(Label15, Text4, p.medio);
+    PonerCaption(Label6, Text1, p.abajo);
+    PonerCaption(Label7, Text3, p.derecha);
     Label10->setVisible(!p.imagenes);
     for (QLabel* l : {Label11, Label12, Label13, Label14})
         l->setVisible(p.formula);
@@ -301,7 +319,7 @@ bool FormMostrarPasos::DatosPasoMarcar(int paso)
 
     for (int i = 0; i < 4; ++i) {
         if (cajas[i].second.fichero)
-            cajas[i].first->SetText(textos[i]);
+            MostrarNumeros(cajas[i].first, textos[i], FuenteMatriz());
         cajas[i].first->setVisible(cajas[i].second.fichero != nullptr);
     }
     Shape4->setVisible(p.formula);

@@ -16,6 +16,7 @@ class QPushButton;
 class FormMostrarPasos : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::MostrarPasos;
+    static constexpr QSize kDisenoTwips{15240, 10680};  // the client area
     explicit FormMostrarPasos(MDIForm1& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;

@@ -90,10 +90,10 @@ bool EnElPaso(const Paso& p, int caja)
 } // namespace
 
 FormPasosDesmarcar::FormPasosDesmarcar(MDIForm1& principal)
-    : Formulario(principal, "Muestra Pasos", 15240, 10680)
+    : Formulario(principal, "Muestra Pasos", kDisenoTwips)
 {
     const QFont caption = Fuente("Arial", 12, true);
-    const QFont caja = Fuente("Arial", 8.25, true);
+    const QFont caja = FuenteMatriz();
     const QFont signo = Fuente("Arial", 20.25, true);
 
     Shape2 = CrearRectangulo(this, 360, 120, 14535, 1455);
@@ -103,15 +103,20 @@ FormPasosDesmarcar::FormPasosDesmarcar(MDIForm1& principal)
                            Fuente("MS Sans Serif", 12, true));
     Label1 = CrearEtiqueta(this, "", 1200, 720, 12855, 855, Fuente("Arial", 9, true));
 
+    // The four boxes of the two rows and their captions take the whole width
+    // of their side of the window, so that a row of eight numbers shows whole
+    // (the design's boxes are 3975 twips wide: about four numbers). The
+    // arrows lie between the sides.
+    constexpr int izquierda = 360, anchoIzquierda = 6690, derecha = 7980, anchoDerecha = 6900;
     const struct {
         int caption[4];
         int caja[4];
         bool centrada;
     } sitio[8] = {
-        {{1920, 5280, 4095, 975}, {1920, 6360, 3975, 2055}, false},    // Label6 / Text1
-        {{2040, 2040, 3855, 615}, {1920, 2880, 3975, 2055}, false},    // Label5 / Text2
-        {{9000, 2040, 3975, 735}, {9000, 3000, 3975, 2055}, false},    // Label7 / Text3
-        {{9000, 5280, 4095, 975}, {9000, 6360, 3975, 2055}, false},    // Label8 / Text4
+        {{izquierda, 5280, anchoIzquierda, 975}, {izquierda, 6360, anchoIzquierda, 2055}, false},  // Label6 / Text1
+        {{izquierda, 2040, anchoIzquierda, 615}, {izquierda, 2880, anchoIzquierda, 2055}, false},  // Label5 / Text2
+        {{derecha, 2040, anchoDerecha, 735}, {derecha, 3000, anchoDerecha, 2055}, false},          // Label7 / Text3
+        {{derecha, 5280, anchoDerecha, 975}, {derecha, 6360, anchoDerecha, 2055}, false},          // Label8 / Text4
         {{720, 4080, 3975, 735}, {720, 5160, 3975, 2055}, false},      // Label11 / Text5
         {{5880, 4080, 3975, 975}, {5880, 5160, 3975, 2055}, false},    // Label12 / Text6
         {{10800, 4200, 3975, 735}, {10800, 5160, 3975, 2055}, false},  // Label13 / Text7
@@ -131,10 +136,10 @@ FormPasosDesmarcar::FormPasosDesmarcar(MDIForm1& principal)
     Label9 = CrearEtiqueta(this, "+", 4920, 5880, 735, 375, signo, true);
     Label10 = CrearEtiqueta(this, "=", 9960, 5880, 855, 495, signo, true);
 
-    Command2 = CrearBoton(this, "Al Principio", 480, 9600, 2055, 615);
-    CommandSiguiente = CrearBoton(this, "Siguiente", 2880, 9600, 2055, 615);
-    Command3 = CrearBoton(this, "Al Final", 5400, 9600, 2055, 615);
-    Command1 = CrearBoton(this, "Salir", 12600, 9600, 2055, 615);
+    Command2 = CrearBoton(this, "Al &Principio", 480, 9600, 2055, 615);
+    CommandSiguiente = CrearBoton(this, "Si&guiente", 2880, 9600, 2055, 615);
+    Command3 = CrearBoton(this, "Al &Final", 5400, 9600, 2055, 615);
+    Command1 = CrearBoton(this, "&Salir", 12600, 9600, 2055, 615);
     connect(Command2, &QPushButton::clicked, this, [this] { IrA(1); });
     connect(CommandSiguiente, &QPushButton::clicked, this, [this] { Siguiente(); });
     connect(Command3, &QPushButton::clicked, this, [this] { IrA(kUltimoPaso); });
@@ -204,8 +209,13 @@ bool FormPasosDesmarcar::DatosPasoDesmarcar(int paso)
             return false;
         textos << *texto;
     }
-    for (qsizetype i = 0; i < p.cajas.size(); ++i)
-        Text[p.cajas[i].caja]->SetText(textos[i]);
+    for (qsizetype i = 0; i < p.cajas.size(); ++i) {
+        CajaTexto* t = Text[p.cajas[i].caja];
+        if (p.cajas[i].caja == kText8)
+            t->SetText(textos[i]);
+        else
+            MostrarNumeros(t, textos[i], FuenteMatriz());
+    }
     for (int i = 0; i < 8; ++i)
         Text[i]->setVisible(EnElPaso(p, i));
     return true;
@@ -261,6 +271,7 @@ void FormPasosDesmarcar::PonerLeyenda(int caja, const QString& texto)
 {
     QLabel* l = Leyenda[caja];
     l->setText(texto);
+    Text[caja]->setAccessibleName(texto);
     l->resize(l->width(), qMax(altoLeyenda_[caja], l->heightForWidth(l->width())));
 }
 

@@ -16,6 +16,7 @@ class QPushButton;
 class FormPasosDesmarcar : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::PasosDesmarcar;
+    static constexpr QSize kDisenoTwips{15240, 10680};  // the client area
     static constexpr int kUltimoPaso = 5;
 
     explicit FormPasosDesmarcar(MDIForm1& principal);

@@ -56,7 +56,7 @@ QImage Marca()
 
 } // namespace
 
-FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", 7200, 6240)
+FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", kDisenoTwips)
 {
     const QFont cabecera = Fuente("MS Sans Serif", 12, true);
     const QFont texto = Fuente("Arial", 9.75, false);
@@ -69,11 +69,13 @@ FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", 72
     CrearEtiqueta(this, "ALUMNOS:", 480, 2520, 6240, 375, cabecera);
     CrearEtiqueta(this, "Equipo de desarrollo", 480, 3000, 6240, 300, texto);
     const QImage imagenes[] = {Bloques(), Zigzag(), Marca()};
+    const char* const nombres[] = {"Bloques de 8x8", "Zigzag de las frecuencias medias", "Marca pseudoaleatoria"};
     for (int i = 0; i < 3; ++i) {
         CajaImagen* c = CrearCajaImagen(this, 960 + i * 1920, 3600, 960, 960);
         c->MostrarImagen(imagenes[i]);
+        c->setAccessibleName(QString::fromUtf8(nombres[i]));
     }
-    Command1 = CrearBoton(this, "Salir", 2760, 5160, 1575, 615);
+    Command1 = CrearBoton(this, "&Salir", 2760, 5160, 1575, 615);
     connect(Command1, &QPushButton::clicked, this, [this] { Unload(); });
 }
 

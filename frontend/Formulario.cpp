@@ -2,12 +2,28 @@
 
 #include "MDIForm1.h"
 #include "Twips.h"
+#include <QDropEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPushButton>
 
-Formulario::Formulario(MDIForm1& principal, const QString& caption, int anchoTwips, int altoTwips)
+namespace {
+
+// Returns the local file of a drag that carries exactly one, or an empty string.
+QString FicheroArrastrado(const QMimeData* datos)
+{
+    if (!datos || !datos->hasUrls() || datos->urls().size() != 1 || !datos->urls().first().isLocalFile())
+        return {};
+    return datos->urls().first().toLocalFile();
+}
+
+} // namespace
+
+Formulario::Formulario(MDIForm1& principal, const QString& caption, QSize disenoTwips)
     : principal_(principal), estado_(principal.estado), caption_(caption)
 {
-    diseno_ = QSize(TwipsAPixeles(anchoTwips), TwipsAPixeles(altoTwips));
+    diseno_ = QSize(TwipsAPixeles(disenoTwips.width()), TwipsAPixeles(disenoTwips.height()));
     resize(diseno_);
     setFont(Fuente("MS Sans Serif", 8.25, false));
 }
@@ -18,10 +34,58 @@ void Formulario::SetMarco(QMdiSubWindow* marco)
     marco_->setWindowTitle(caption_);
 }
 
+QSize Formulario::Borde() const
+{
+    return marco_->sizeHint() - sizeHint();
+}
+
+void Formulario::AdmitirArrastre()
+{
+    setAcceptDrops(true);
+}
+
+void Formulario::dragEnterEvent(QDragEnterEvent* e)
+{
+    dragMoveEvent(e);
+}
+
+void Formulario::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (principal_.AdmiteFichero(FicheroArrastrado(e->mimeData())))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void Formulario::dropEvent(QDropEvent* e)
+{
+    const QString fichero = FicheroArrastrado(e->mimeData());
+    if (!principal_.AdmiteFichero(fichero))
+        return;
+    e->acceptProposedAction();
+    principal_.AbrirFichero(fichero);
+}
+
 void Formulario::Show()
 {
     marco_->show();
     marco_->raise();
+    // The shown window gets the keyboard: its buttons' mnemonics work only
+    // while the focus is inside it.
+    if (QMdiArea* area = marco_->mdiArea())
+        area->setActiveSubWindow(marco_);
+    Enfocar();
+}
+
+void Formulario::Enfocar()
+{
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (qobject_cast<QPushButton*>(w) && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void Formulario::Hide()

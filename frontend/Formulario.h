@@ -13,8 +13,8 @@ class QMdiSubWindow;
 
 class Formulario : public QWidget {
 public:
-    // anchoTwips x altoTwips is the client area of the window.
-    Formulario(MDIForm1& principal, const QString& caption, int anchoTwips, int altoTwips);
+    // disenoTwips is the client area of the window (width x height in twips).
+    Formulario(MDIForm1& principal, const QString& caption, QSize disenoTwips);
 
     virtual Ventana Id() const = 0;
     // The load step: runs once each time the window is loaded.
@@ -22,6 +22,7 @@ public:
     // The closing step: runs when the window is unloaded, however it is closed.
     virtual void AlDescargar() {}
 
+    // Shows the window in front, with the keyboard on its first button.
     void Show();
     void Hide();
     bool Visible() const;
@@ -33,12 +34,24 @@ public:
     QMdiSubWindow* Marco() const { return marco_; }
     void SetMarco(QMdiSubWindow* marco);
     QSize sizeHint() const override { return diseno_; }
+    // What the frame adds to the client area: its borders and title bar.
+    QSize Borde() const;
 
 protected:
+    // Lets an image file be dropped on the window: the main window opens it
+    // as Archivo > Abrir would, when Abrir would take it.
+    void AdmitirArrastre();
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
     MDIForm1& principal_;
     EstadoCompartido& estado_;
 
 private:
+    // Gives the keyboard focus to the first visible, enabled button, or to the window.
+    void Enfocar();
+
     QMdiSubWindow* marco_ = nullptr;
     QString caption_;
     QSize diseno_;

@@ -8,11 +8,17 @@
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
 #include "FormSalida.h"
+#include "Preferencias.h"
 #include "Twips.h"
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 
 namespace {
 Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s)
@@ -22,7 +28,7 @@ Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s)
 } // namespace
 
 MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios)
-    : estado(EntornoDe(rutaAplicacion, servicios), servicios.dialogo),
+    : estado(EntornoDe(rutaAplicacion, servicios), servicios.dialogo, servicios.preguntas),
       area(new QMdiArea),
       ventanas(area),
       servicios_(servicios)
@@ -34,6 +40,9 @@ MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios)
     CrearMenus();
     RegistrarVentanas();
     resize(TwipsAPixeles(9615), TwipsAPixeles(6855) + menuBar()->sizeHint().height());
+    // F10 opens the menus, as in the other desktop programs (Alt does too).
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuArchivo->menuAction()); });
 }
 
 MDIForm1::~MDIForm1()
@@ -43,50 +52,138 @@ MDIForm1::~MDIForm1()
 
 void MDIForm1::Iniciar()
 {
+    const QByteArray geometria = GeometriaGuardada();
+    if (geometria.isEmpty() || !restoreGeometry(geometria))
+        TamanoInicial();
     show();
     ventanas.Obtener<FormImagen>()->Show();
 }
 
+QSize MDIForm1::TamanoNecesario() const
+{
+    QSize hija;
+    for (const QSize& diseno : {FormImagen::kDisenoTwips, FormConvertir1::kDisenoTwips, FormMarcar::kDisenoTwips,
+                                FormMostrarPasos::kDisenoTwips, FormDesmarcar::kDisenoTwips,
+                                FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips})
+        hija = hija.expandedTo(QSize(TwipsAPixeles(diseno.width()), TwipsAPixeles(diseno.height())));
+    // The frame a child window gets around a client area of that size.
+    class Cliente : public QWidget {
+    public:
+        explicit Cliente(QSize tamano) : tamano_(tamano) {}
+        QSize sizeHint() const override { return tamano_; }
+
+    private:
+        QSize tamano_;
+    };
+    // A child window draws no frame while it has no parent.
+    QWidget padre;
+    auto* marco = new QMdiSubWindow(&padre);
+    marco->setWidget(new Cliente(hija));
+    return marco->sizeHint() + QSize(0, menuBar()->sizeHint().height());
+}
+
+void MDIForm1::TamanoInicial()
+{
+    const QScreen* pantalla = screen();
+    if (!pantalla)
+        return;  // the design size of the constructor
+    const QSize cliente = TamanoNecesario();
+    // The frame of the main window is not known before it is shown: a title
+    // bar's height is what it usually adds.
+    const QRect disponible = pantalla->availableGeometry();
+    const int titulo = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (cliente.width() > disponible.width() || cliente.height() + titulo > disponible.height()) {
+        // The whole screen also where no window manager maximises.
+        resize(disponible.size() - QSize(0, titulo));
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        resize(cliente);
+    }
+}
+
+void MDIForm1::GuardarGeometria()
+{
+    ::GuardarGeometria(saveGeometry());
+}
+
+// Every menu and item has a mnemonic ("&"), unique in its menu. The bar's
+// letters (A, L, D) are taken by no button of any window: the bar's keys work
+// in every window, and a button of the same letter would make both ambiguous.
 void MDIForm1::CrearMenus()
 {
-    mnuArchivo = menuBar()->addMenu("Archivo");
-    mnuItemAbrir = mnuArchivo->addAction("Abrir", this, [this] { Abrir(); });
-    mnuItemCerrar = mnuArchivo->addAction("Cerrar", this, [this] { Cerrar(); });
-    mnuItemSalir = mnuArchivo->addAction("Salir", this, [this] { Salir(); });
+    using namespace Operacion;
+    mnuArchivo = menuBar()->addMenu("&Archivo");
+    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, [this] { Abrir(); });
+    mnuRecientes = mnuArchivo->addMenu("&Recientes");
+    mnuRecientes->setObjectName("recientes");
+    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, [this] { Cerrar(); });
+    mnuItemSalir = mnuArchivo->addAction("&Salir", this, [this] { Salir(); });
     mnuItemAbrir->setEnabled(false);
     mnuItemCerrar->setEnabled(false);
+    // Recientes opens as Abrir does: only while Abrir is enabled.
+    connect(mnuItemAbrir, &QAction::changed, this, [this] { ActualizarRecientes(); });
+    connect(mnuRecientes, &QMenu::aboutToShow, this, [this] { ActualizarRecientes(); });
+    ActualizarRecientes();
 
-    mnuAplicaciones = menuBar()->addMenu("Aplicaciones");
-    mnuItemConvertir = mnuAplicaciones->addMenu("Convertir...");
-    mnuItemBMPtoJPG = mnuItemConvertir->addAction("BMP en JPG", this,
-        [this] { ElegirConversion("Convertir BMP en JPG", 1, ".jpg"); });
-    mnuItemBMPToJ2K = mnuItemConvertir->addAction("BMP en JP2", this,
-        [this] { ElegirConversion("Convertir BMP en JP2", 2, ".jp2"); });
-    mnuItemJPGToBMP = mnuItemConvertir->addAction("JPG en BMP", this,
-        [this] { ElegirConversion("Convertir JPG en BMP", 3, ".bmp"); });
-    mnuItemJ2KToBMP = mnuItemConvertir->addAction("JP2 en BMP", this,
-        [this] { ElegirConversion("Convertir JP2 en BMP", 4, ".bmp"); });
+    mnuAplicaciones = menuBar()->addMenu("Ap&licaciones");
+    mnuItemConvertir = mnuAplicaciones->addMenu("&Convertir...");
+    mnuItemBMPtoJPG = mnuItemConvertir->addAction("&BMP en JPG", this,
+        [this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); });
+    mnuItemBMPToJ2K = mnuItemConvertir->addAction("BMP &en JP2", this,
+        [this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); });
+    mnuItemJPGToBMP = mnuItemConvertir->addAction("&JPG en BMP", this,
+        [this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); });
+    mnuItemJ2KToBMP = mnuItemConvertir->addAction("JP&2 en BMP", this,
+        [this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); });
 
-    MnuItemMarcar = mnuAplicaciones->addMenu("Marcar...");
-    mnuItemMarcarJPG = MnuItemMarcar->addMenu("JPG");
-    MnuItemJPGUnaVez = mnuItemMarcarJPG->addAction("De una vez", this,
-        [this] { MarcarDeUnaVez("Marcar JPG", 7, ".jpg"); });
-    MnuItemJPGPasos = mnuItemMarcarJPG->addAction("Por Pasos", this,
+    MnuItemMarcar = mnuAplicaciones->addMenu("&Marcar...");
+    mnuItemMarcarJPG = MnuItemMarcar->addMenu("&JPG");
+    MnuItemJPGUnaVez = mnuItemMarcarJPG->addAction("&De una vez", this,
+        [this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); });
+    MnuItemJPGPasos = mnuItemMarcarJPG->addAction("&Por Pasos", this,
         [this] { MarcarPorPasos("Marcar JPG paso a paso", 1); });
-    mnuItemMarcarJ2k = MnuItemMarcar->addMenu("JP2");
-    MnuItemJ2kUnaVez = mnuItemMarcarJ2k->addAction("De una vez", this,
-        [this] { MarcarDeUnaVez("Marcar JPG2000", 8, ".jp2"); });
-    MnuIteJ2kPasos = mnuItemMarcarJ2k->addAction("Por Pasos", this,
+    mnuItemMarcarJ2k = MnuItemMarcar->addMenu("JP&2");
+    MnuItemJ2kUnaVez = mnuItemMarcarJ2k->addAction("&De una vez", this,
+        [this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); });
+    MnuIteJ2kPasos = mnuItemMarcarJ2k->addAction("&Por Pasos", this,
         [this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); });
 
-    MnuItemDesmarcar = mnuAplicaciones->addMenu("Reconocer Marca...");
-    MnuItemDesmarcarJPG = MnuItemDesmarcar->addAction("JPG", this,
+    MnuItemDesmarcar = mnuAplicaciones->addMenu("&Reconocer Marca...");
+    MnuItemDesmarcarJPG = MnuItemDesmarcar->addAction("&JPG", this,
         [this] { ReconocerMarca("Obtener Marca en JPG", 1); });
-    MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP2", this,
+    MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP&2", this,
         [this] { ReconocerMarca("Obtener Marca en JP2", 2); });
-    mnuVer = mnuAplicaciones->addAction("Ver", this, [this] { Ver(); });
+    mnuVer = mnuAplicaciones->addAction("&Ver", this, [this] { Ver(); });
 
-    mnuItemAcercaDe = menuBar()->addAction("Acerca de...", this, [this] { AcercaDe(); });
+    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, [this] { AcercaDe(); });
+}
+
+// The entries are made anew each time the list or the operation may have
+// changed, numbered 1 to 8; those that Abrir would not take for the current
+// operation are disabled.
+void MDIForm1::ActualizarRecientes()
+{
+    // The entry that was chosen may be the one running this: none is deleted at once.
+    for (QAction* a : mnuRecientes->actions()) {
+        mnuRecientes->removeAction(a);
+        a->deleteLater();
+    }
+    const QStringList recientes = FicherosRecientes();
+    for (qsizetype i = 0; i < recientes.size(); ++i) {
+        const QString fichero = recientes[i];
+        QAction* a = mnuRecientes->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QString(fichero).replace('&', QStringLiteral("&&"))));
+        a->setEnabled(AdmiteFichero(fichero));
+        connect(a, &QAction::triggered, this, [this, fichero] {
+            AbrirFichero(fichero);
+            // A file that is gone is offered no more.
+            if (!QFileInfo::exists(fichero)) {
+                QuitarReciente(fichero);
+                ActualizarRecientes();
+            }
+        });
+    }
+    mnuRecientes->menuAction()->setEnabled(mnuItemAbrir->isEnabled() && !recientes.isEmpty());
 }
 
 void MDIForm1::RegistrarVentanas()
@@ -109,13 +206,16 @@ void MDIForm1::HabilitarAplicaciones()
 
 void MDIForm1::closeEvent(QCloseEvent* e)
 {
-    if (!terminando_)
+    if (!terminando_) {
+        GuardarGeometria();
         ventanas.DescargarTodas();
+    }
     e->accept();
 }
 
 void MDIForm1::Salir()
 {
+    GuardarGeometria();
     BorrarFicherosAuxiliares(estado.entorno);
     // The application ends at once: no window's closing step runs.
     terminando_ = true;

@@ -17,8 +17,14 @@ public:
     MDIForm1(const QString& rutaAplicacion, const Servicios& servicios);
     ~MDIForm1() override;
 
-    // Start-up: shows the main window and the empty image window.
+    // Start-up: shows the main window, with the geometry it had when it was
+    // last closed, or the first time large enough for its largest work window
+    // (maximised on a smaller screen), and the empty image window.
     void Iniciar();
+
+    // The client size that shows the largest work window whole: its design
+    // size, the child window's frame and the menu bar.
+    QSize TamanoNecesario() const;
 
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
@@ -30,6 +36,7 @@ public:
     // The menu tree, by the names the rest of the workbench uses.
     QMenu* mnuArchivo = nullptr;
     QAction* mnuItemAbrir = nullptr;
+    QMenu* mnuRecientes = nullptr;  // the files last opened; each opens as Abrir would
     QAction* mnuItemCerrar = nullptr;
     QAction* mnuItemSalir = nullptr;
     QMenu* mnuAplicaciones = nullptr;
@@ -55,15 +62,28 @@ public:
     // viewers and of the recognition window does it).
     void HabilitarAplicaciones();
 
+    // Whether Archivo > Abrir would take this file now: Abrir is enabled and
+    // the file has the extension of the operation's filter (any case).
+    bool AdmiteFichero(const QString& fichero) const;
+    // Archivo > Abrir with a file chosen another way (dropped on a work
+    // window, or from Recientes): the same checks and steps as after the
+    // dialog. Nothing happens when AdmiteFichero says no.
+    void AbrirFichero(const QString& fichero);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void CrearMenus();
     void RegistrarVentanas();
+    // The first start: the size the largest work window needs, or maximised.
+    void TamanoInicial();
+    void GuardarGeometria();
+    void ActualizarRecientes();
 
     // Commands of the menus.
     void Abrir();
+    void AbrirElegido(const QString& anterior);
     void Cerrar();
     void Salir();
     void Ver();

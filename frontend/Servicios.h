@@ -1,6 +1,7 @@
 // The services the workbench asks of the platform: processes, message boxes,
-// the open dialog and the end of the application. The real ones live in
-// ProcesosPosix, MensajesQt and DialogoQt; tests give their own.
+// questions, the open dialog and the end of the application. The real ones
+// live in ProcesosPosix, MensajesQt, PreguntasQt and DialogoQt; tests give
+// their own.
 #pragma once
 
 #include <QString>
@@ -40,6 +41,15 @@ public:
     virtual void MostrarError(const QString& texto) = 0;
 };
 
+// Questions to the user. No question may block a test either.
+class ServicioPreguntas {
+public:
+    virtual ~ServicioPreguntas() = default;
+    // Asks a question whose answers are "Sí" and "No", "No" the default;
+    // returns true for "Sí".
+    virtual bool PreguntarSiNo(const QString& texto) = 0;
+};
+
 // The open-file dialog behind CommonDialog1.
 class ServicioDialogo {
 public:
@@ -54,6 +64,7 @@ struct Servicios {
     ServiciosProceso* procesos = nullptr;
     ServicioMensajes* mensajes = nullptr;
     ServicioDialogo* dialogo = nullptr;
+    ServicioPreguntas* preguntas = nullptr;
     // Ends the application at once (Archivo > Salir).
     std::function<void()> terminar;
 };

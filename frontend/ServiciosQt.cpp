@@ -9,6 +9,12 @@ void MensajesQt::MostrarError(const QString& texto)
     QMessageBox::critical(padre, QStringLiteral("Error"), texto);
 }
 
+bool PreguntasQt::PreguntarSiNo(const QString& texto)
+{
+    return QMessageBox::question(padre, QStringLiteral("Ridaver QVE"), texto, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::optional<QString> DialogoQt::ElegirFichero(const QString& filtro)
 {
     const QString elegido = QFileDialog::getOpenFileName(padre, QString(), QString(), FiltroQt(filtro));

@@ -1,4 +1,4 @@
-// The real message boxes and open dialog.
+// The real message boxes, questions and open dialog.
 #pragma once
 
 #include "Servicios.h"
@@ -8,6 +8,12 @@ class QWidget;
 class MensajesQt : public ServicioMensajes {
 public:
     void MostrarError(const QString& texto) override;
+    QWidget* padre = nullptr;
+};
+
+class PreguntasQt : public ServicioPreguntas {
+public:
+    bool PreguntarSiNo(const QString& texto) override;
     QWidget* padre = nullptr;
 };
 

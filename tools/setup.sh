@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 deps="$top/build/deps"
 
 packages="cmake g++ make pkg-config ca-certificates xz-utils
-qt6-base-dev libopenjp2-7-dev libopenjp2-tools libgtest-dev
+qt6-base-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools libgtest-dev
 fonts-liberation nasm"
 if [ "${1:-}" = "--extra" ]; then
     packages="$packages hyperfine time xvfb imagemagick x11-utils clang libclang-rt-14-dev"

@@ -1,10 +1,25 @@
 #include "Apoyo.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QScrollBar>
+#include "Controles.h"
+#include <QSettings>
 #include <gtest/gtest.h>
+
+bool PreguntasGuionadas::PreguntarSiNo(const QString& texto)
+{
+    textos << texto;
+    if (respuestas.isEmpty()) {
+        ADD_FAILURE() << "question asked with no scripted answer: " << texto.toStdString();
+        return false;
+    }
+    return respuestas.dequeue();
+}
 
 std::optional<QString> DialogoGuionado::ElegirFichero(const QString& filtro)
 {
@@ -84,6 +99,20 @@ void CarpetaAplicacion::HerramientaSh(const QString& herramienta, const QString&
     f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 }
 
+void CarpetaAplicacion::Espiar(const QString& herramienta) const
+{
+    ASSERT_TRUE(QFile::rename(Auxiliar(herramienta), Auxiliar(herramienta + ".real")));
+    HerramientaSh(herramienta, QStringLiteral("echo x >> \"$(dirname \"$0\")/%1.llamadas\"\n"
+                                              "exec \"$(dirname \"$0\")/%1.real\" \"$@\"")
+                                   .arg(herramienta));
+}
+
+int CarpetaAplicacion::Llamadas(const QString& herramienta) const
+{
+    QFile f(Auxiliar(herramienta + ".llamadas"));
+    return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count('\n')) : 0;
+}
+
 QStringList CarpetaAplicacion::ArgumentosRecibidos(const QString& herramienta) const
 {
     QFile f(Auxiliar(herramienta) + ".args");
@@ -92,6 +121,39 @@ QStringList CarpetaAplicacion::ArgumentosRecibidos(const QString& herramienta) c
     QString texto = QString::fromLocal8Bit(f.readAll());
     texto.chop(1);
     return texto.split('\n');
+}
+
+QString NombreLeido(QWidget* control)
+{
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(control);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+QString NombreLeido(QWidget* menu, QAction* item)
+{
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(menu);
+    for (int k = 0; i && k < i->childCount(); ++k)
+        if (i->child(k)->object() == item)
+            return i->child(k)->text(QAccessible::Name);
+    ADD_FAILURE() << "no such item in the menu";
+    return {};
+}
+
+QByteArray BloqueMasAncho()
+{
+    QByteArray linea;
+    for (int i = 0; i < 8; ++i)
+        linea += "-1023.999999 ";
+    return (linea + "\r\n").repeated(8);
+}
+
+void ComprobarQueCabe(CajaTexto* caja)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(caja->isVisible());
+    EXPECT_EQ(caja->horizontalScrollBar()->maximum(), 0)
+        << caja->accessibleName().toStdString() << ": a line is wider than the box";
+    EXPECT_GE(caja->font().pointSizeF(), 7.0) << caja->accessibleName().toStdString();
 }
 
 QString EscribirBmp(const QString& ruta, int ancho, int alto)
@@ -123,8 +185,19 @@ QStringList Ficheros(const QString& carpeta)
 
 Banco::Banco()
 {
-    Servicios s{&procesos, &mensajes, &dialogo, [this] { ++terminado; }};
-    mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), s);
+    // The test main points the settings to a folder of its own.
+    QSettings().clear();
+    servicios = Servicios{&procesos, &mensajes, &dialogo, &preguntas, [this] { ++terminado; }};
+    mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), servicios);
+    mdi->Iniciar();
+}
+
+void Banco::Reiniciar()
+{
+    mdi->close();
+    mdi.reset();
+    Asentar();
+    mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), servicios);
     mdi->Iniciar();
 }
 
@@ -133,6 +206,7 @@ Banco::~Banco()
     mdi.reset();
     Asentar();
     EXPECT_TRUE(dialogo.respuestas.isEmpty()) << "scripted dialog answers left unused";
+    EXPECT_TRUE(preguntas.respuestas.isEmpty()) << "scripted answers to questions left unused";
 }
 
 void Banco::Menu(QAction* accion)

@@ -17,6 +17,14 @@ public:
     QStringList textos;
 };
 
+// Answers the questions from a queue: true for "Sí", false for "No".
+class PreguntasGuionadas : public ServicioPreguntas {
+public:
+    bool PreguntarSiNo(const QString& texto) override;
+    QQueue<bool> respuestas;
+    QStringList textos;  // every question asked
+};
+
 // Answers the open dialog from a queue: a path, or nothing for a cancel.
 class DialogoGuionado : public ServicioDialogo {
 public:
@@ -37,6 +45,10 @@ public:
     QString Usuario(const QString& nombre) const;
     // Replaces a tool with a sh script of the given body.
     void HerramientaSh(const QString& herramienta, const QString& cuerpo) const;
+    // Puts a wrapper in the place of a tool that counts its runs and runs it.
+    void Espiar(const QString& herramienta) const;
+    // How often a spied tool has run.
+    int Llamadas(const QString& herramienta) const;
     // The arguments the stand-in of a tool received, one per line, oldest first.
     QStringList ArgumentosRecibidos(const QString& herramienta) const;
     // Whether the real tool of that name is in the build.
@@ -48,6 +60,19 @@ private:
     QString usuario_;
 };
 
+// What a screen reader reads as a control's name: a button's text without
+// the "&" of its mnemonic, a picture box's accessible name, and so on.
+QString NombreLeido(QWidget* control);
+// The same for an item of a menu or of the menu bar.
+QString NombreLeido(QWidget* menu, QAction* item);
+
+// The widest block dump the tools write: eight lines of eight numbers such as
+// "-1023.999999 " (the extremes of a transformed block), CR LF after each.
+QByteArray BloqueMasAncho();
+// Checks that every line of a box shows whole, without scrolling sideways,
+// in a font still readable (7 points or more).
+void ComprobarQueCabe(class CajaTexto* caja);
+
 // Writes a 24-bit bitmap of w x h pixels with a gradient; returns its path.
 QString EscribirBmp(const QString& ruta, int ancho, int alto);
 // Returns the picture of a file, or a null image.
@@ -58,7 +83,8 @@ void Crear(const QString& ruta, const QByteArray& contenido = "x");
 QStringList Ficheros(const QString& carpeta);
 
 // The main window on a temporary application folder, started as the program
-// starts it, with real processes, scripted dialogs and collected messages.
+// starts it the first time (no settings remembered), with real processes,
+// scripted dialogs and questions, and collected messages.
 class Banco {
 public:
     Banco();
@@ -67,10 +93,15 @@ public:
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
     DialogoGuionado dialogo;
+    PreguntasGuionadas preguntas;
     int terminado = 0;  // how often the application was asked to end
+    Servicios servicios;
     std::unique_ptr<MDIForm1> mdi;
 
     EstadoCompartido& estado() { return mdi->estado; }
+    // Closes the main window as the user would and starts the program again
+    // on the same folder and settings (what it remembers between runs).
+    void Reiniciar();
     // Triggers a menu action as the user would.
     void Menu(QAction* accion);
     // Lets deferred deletions of unloaded windows happen.

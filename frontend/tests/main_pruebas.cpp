@@ -1,4 +1,7 @@
+#include "Arranque.h"
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[])
@@ -6,7 +9,12 @@ int main(int argc, char* argv[])
     // ctest sets the offscreen platform; listing the tests at build time needs it too.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's own settings are never touched: every run has a folder of its own.
+    QTemporaryDir configuracion;
+    qputenv("XDG_CONFIG_HOME", configuracion.path().toLocal8Bit());
     QApplication app(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuracion.path());
+    PrepararAplicacion(app);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -116,12 +116,70 @@ TEST(Conversion, BmpToJp2ChecksThatTheJp2WasWritten)
     b.Menu(b.mdi->mnuItemBMPToJ2K);
     FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
     Abrir(b, bmp);
+    b.preguntas.respuestas.enqueue(true);  // replace the old foto.jp2
     Convertir(b);
 
     ASSERT_EQ(b.mensajes.textos.size(), 1);
     EXPECT_EQ(b.mensajes.textos[0], "No se ha podido crear el fichero \"" + b.carpeta.Usuario("foto.jp2") +
                                          "\": la herramienta no lo ha escrito.");
     EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+}
+
+QByteArray Contenido(const QString& ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The output of a conversion lies beside the input under the same name: it
+// may be the user's only lossless original. It is replaced only after a "Sí".
+TEST(Conversion, AnExistingOutputIsReplacedOnlyAfterTheUserSaysSo)
+{
+    const struct {
+        QAction* MDIForm1::*accion;
+        const char* entrada;
+        const char* salida;
+        const char* herramienta;
+    } casos[] = {{&MDIForm1::mnuItemBMPtoJPG, "foto.bmp", "foto.jpg", "convertir"},
+                 {&MDIForm1::mnuItemBMPToJ2K, "foto.bmp", "foto.jp2", "jasper"},
+                 {&MDIForm1::mnuItemJPGToBMP, "foto.jpg", "foto.bmp", "convertir"},
+                 {&MDIForm1::mnuItemJ2KToBMP, "foto.jp2", "foto.bmp", "jasper"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada + std::string(" > ") + c.salida);
+        Banco b;
+        const QString entrada = b.carpeta.Usuario(c.entrada);
+        const QString salida = b.carpeta.Usuario(c.salida);
+        const QString bmp = EscribirBmp(b.carpeta.Usuario("fuente.bmp"), 32, 24);
+        if (entrada.endsWith(".jpg"))
+            ASSERT_TRUE(Leer(bmp).save(entrada, "JPG"));
+        else if (entrada.endsWith(".jp2"))
+            ASSERT_TRUE(EjecutarYComprobar(b.estado().entorno, GuionConvAJP2(bmp, entrada), {entrada}));
+        else
+            ASSERT_TRUE(QFile::copy(bmp, entrada));
+        Crear(salida, "el original sin pérdidas del usuario");
+        b.carpeta.Espiar(c.herramienta);
+        b.Menu((*b.mdi).*c.accion);
+        FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+        Abrir(b, entrada);
+        const int antes = b.carpeta.Llamadas(c.herramienta);
+
+        b.preguntas.respuestas.enqueue(false);
+        Convertir(b);
+        EXPECT_EQ(b.preguntas.textos, QStringList{"El fichero \"" + salida + "\" ya existe. ¿Reemplazarlo?"});
+        EXPECT_EQ(Contenido(salida), "el original sin pérdidas del usuario");
+        EXPECT_EQ(b.carpeta.Llamadas(c.herramienta), antes) << "no tool ran";
+        EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+        EXPECT_TRUE(f->Command1->isVisibleTo(f));
+        EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+
+        b.preguntas.respuestas.enqueue(true);
+        Convertir(b);
+        ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+        EXPECT_EQ(b.carpeta.Llamadas(c.herramienta), antes + 1);
+        EXPECT_NE(Contenido(salida), "el original sin pérdidas del usuario");
+        EXPECT_TRUE(f->Picture2->isVisibleTo(f));
+        EXPECT_EQ(f->Label2->text(), salida);
+    }
 }
 
 // The display copy of a JPEG 2000 file to mark stays for the marking.

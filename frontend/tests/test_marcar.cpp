@@ -6,6 +6,7 @@
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "FormMarcar.h"
+#include "FormMostrarPasos.h"
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,7 @@ TEST(MarcarDeUnaVez, ExistingOutputsAreReplacedOnlyOnceTheNewOnesAreComplete)
     b.Menu(b.mdi->MnuItemJPGUnaVez);
     Abrir(b, original);
     FormMarcar* f = Ventana(b);
+    b.preguntas.respuestas << true << true;  // replace both
     f->Command1->click();
 
     ASSERT_EQ(b.mensajes.textos.size(), 1);
@@ -212,10 +214,61 @@ TEST(MarcarDeUnaVez, ExistingOutputsAreReplacedOnlyOnceTheNewOnesAreComplete)
 
     QFile::remove(b.carpeta.Auxiliar("convertir"));
     ASSERT_TRUE(QFile::rename(b.carpeta.Auxiliar("convertir.real"), b.carpeta.Auxiliar("convertir")));
+    b.preguntas.respuestas << true << true;
     f->Command1->click();
     ASSERT_EQ(b.mensajes.textos.size(), 1) << b.mensajes.textos.join("\n").toStdString();
     EXPECT_EQ(Leer(marcada).size(), QSize(24, 16));
     EXPECT_EQ(Contenido(marca), Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
+}
+
+// The mark file is the only key to the images marked with it: marking again,
+// at once or step by step, replaces it only after a "Sí".
+TEST(MarcarDeUnaVez, AnExistingMarkFileIsReplacedOnlyAfterTheUserSaysSo)
+{
+    if (!CarpetaAplicacion::Real("marca"))
+        GTEST_SKIP() << "marca is not part of the build";
+    for (const bool porPasos : {false, true}) {
+        SCOPED_TRACE(porPasos ? "Por Pasos" : "De una vez");
+        Banco b;
+        const QString original = EscribirJpg(b.carpeta.Usuario("foto.jpg"), 24, 16);
+        const QString marca = b.carpeta.Usuario("foto_Marca_Generada.txt");
+        Crear(marca, "la marca de las imágenes marcadas ayer\r\n\r\n");
+        b.carpeta.Espiar("marca");
+        // Presses "Marca", or "Cargar..." of the steps viewer, for the original.
+        const auto marcar = [&] {
+            if (porPasos) {
+                b.dialogo.respuestas.enqueue(original);
+                b.mdi->ventanas.SiCargada<FormMostrarPasos>()->Command4->click();
+            } else {
+                Ventana(b)->Command1->click();
+            }
+        };
+        if (porPasos) {
+            b.Menu(b.mdi->MnuItemJPGPasos);
+        } else {
+            b.Menu(b.mdi->MnuItemJPGUnaVez);
+            Abrir(b, original);
+        }
+
+        b.preguntas.respuestas.enqueue(false);
+        marcar();
+        EXPECT_EQ(b.preguntas.textos, QStringList{"El fichero \"" + marca + "\" ya existe. ¿Reemplazarlo?"});
+        EXPECT_EQ(Contenido(marca), "la marca de las imágenes marcadas ayer\r\n\r\n");
+        EXPECT_EQ(b.carpeta.Llamadas("marca"), 0);
+        EXPECT_EQ(Ficheros(b.carpeta.Usuario("")), (QStringList{"foto.jpg", "foto_Marca_Generada.txt"}));
+        EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+        if (porPasos) {
+            FormMostrarPasos* pasos = b.mdi->ventanas.SiCargada<FormMostrarPasos>();
+            EXPECT_TRUE(pasos->Command4->isVisibleTo(pasos)) << "ready for another Cargar...";
+        }
+
+        b.preguntas.respuestas.enqueue(true);
+        marcar();
+        ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+        EXPECT_EQ(b.carpeta.Llamadas("marca"), 1);
+        EXPECT_EQ(Contenido(marca), Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
+        EXPECT_EQ(Leer(b.carpeta.Usuario("foto_Marcada.jpg")).size(), QSize(24, 16));
+    }
 }
 
 // A grey image becomes an 8-bit bitmap, which the embedder cannot mark: the

@@ -39,7 +39,7 @@ QStringList Botones(FormMostrarPasos* f)
     QStringList r;
     for (QPushButton* b : {f->Command4, f->Command2, f->CommandSiguiente, f->Command3, f->Command1})
         if (b->isVisibleTo(f))
-            r << b->text();
+            r << NombreLeido(b);
     return r;
 }
 
@@ -114,6 +114,8 @@ void ComprobarPaso(Banco& b, int n)
         if (esperada->fichero.isEmpty())
             continue;
         EXPECT_EQ(etiqueta->text(), esperada->titulo);
+        EXPECT_EQ(NombreLeido(caja), esperada->titulo) << "a screen reader names the box by its caption";
+        ComprobarQueCabe(caja);
         const QString texto = LineasConCrLf(Contenido(b.carpeta.Auxiliar(esperada->fichero)));
         EXPECT_FALSE(texto.isEmpty()) << esperada->fichero.toStdString();
         EXPECT_EQ(caja->Text(), texto) << esperada->fichero.toStdString();
@@ -121,6 +123,8 @@ void ComprobarPaso(Banco& b, int n)
     if (n == 7) {
         EXPECT_EQ(f->Picture2->size(), QSize(64, 40));
         EXPECT_TRUE(f->Picture1->TieneImagen());
+        EXPECT_EQ(NombreLeido(f->Picture1), "IMAGEN ORIGINAL");
+        EXPECT_EQ(NombreLeido(f->Picture2), "IMAGEN MARCADA");
     }
 }
 
@@ -248,6 +252,28 @@ TEST(MostrarPasos, ACancelOrAFailedMarkingLeavesTheViewerAsItWas)
         EXPECT_FALSE(f->Picture1->TieneImagen());
         EXPECT_EQ(f->Label2->text(), "PASO 0");
         EXPECT_FALSE(f->Label1->isVisibleTo(f));
+    }
+}
+
+// A row of eight numbers shows whole in every box of every step, however
+// wide the numbers the embedder wrote.
+TEST(MostrarPasos, TheWidestRowsShowWholeInEveryStep)
+{
+    if (!CarpetaAplicacion::Real("marca"))
+        GTEST_SKIP() << "marca is not part of the build";
+    Banco b;
+    b.Menu(b.mdi->MnuItemJPGPasos);
+    FormMostrarPasos* f = Ventana(b);
+    Cargar(b, EscribirJpg(b.carpeta.Usuario("foto.jpg"), 64, 40));
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    for (const char* bloque : {"bloque0i.txt", "bloque1i.txt", "bloque2i.txt", "bloque3i.txt"})
+        Crear(b.carpeta.Auxiliar(bloque), BloqueMasAncho());
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("PASO " + std::to_string(n));
+        f->CommandSiguiente->click();
+        for (CajaTexto* caja : {f->Text1, f->Text2, f->Text3, f->Text4})
+            if (caja->isVisibleTo(f))
+                ComprobarQueCabe(caja);
     }
 }
 

@@ -303,6 +303,7 @@ void ComprobarPaso(FormPasosDesmarcar* p, int paso)
             fichero == "formula.txt" ? LineasConCrLf(Contenido(QVE_FORMULA)) : fichero + "\r\n";
         EXPECT_EQ(p->Text[i]->Text(), contenido) << "Text" << i + 1;
         EXPECT_EQ(p->Leyenda[i]->text(), e.captions[n++]) << "caption of Text" << i + 1;
+        EXPECT_EQ(NombreLeido(p->Text[i]), p->Leyenda[i]->text()) << "a screen reader names Text" << i + 1;
     }
     EXPECT_EQ(p->Label14->isVisibleTo(p), e.flechas);
     EXPECT_EQ(p->Label15->isVisibleTo(p), e.flechas);
@@ -370,6 +371,26 @@ TEST(PasosDesmarcar, AStepWhoseFileIsMissingIsAMessageAndTheShownStepStays)
     ComprobarPaso(p, 3);
     EXPECT_EQ(p->Label3->text(), QStringLiteral(" Extracción de la marca"));
     EXPECT_EQ(b.estado().pasoDesmarcar, 4) << "the next press tries PASO 4 again";
+}
+
+// A row of eight numbers shows whole in every box of the two rows, however
+// wide the numbers the detector wrote; the zigzags of the row of three too.
+TEST(PasosDesmarcar, TheWidestRowsShowWholeInEveryStep)
+{
+    Banco b;
+    FormPasosDesmarcar* p = PorPasos(b);
+    for (const char* bloque : {"bloque0e.txt", "bloque1e.txt", "bloque2e.txt", "bloque3e.txt"})
+        Crear(b.carpeta.Auxiliar(bloque), BloqueMasAncho());
+    const QByteArray zigzag = QByteArray("-1023.999999 ").repeated(5) + "\r\n";
+    for (const char* vector : {"zig0e.txt", "zig1e.txt", "mbloquee.txt"})
+        Crear(b.carpeta.Auxiliar(vector), zigzag.repeated(4) + "-1023.999999 -1023.999999 ");
+    for (int paso = 1; paso <= 3; ++paso) {
+        SCOPED_TRACE("PASO " + std::to_string(paso));
+        p->CommandSiguiente->click();
+        for (int i = 0; i < 7; ++i)
+            if (p->Text[i]->isVisibleTo(p))
+                ComprobarQueCabe(p->Text[i]);
+    }
 }
 
 // The centre box has no scroll bars: the explanation of the check must fit it.
@@ -517,6 +538,60 @@ TEST(Reconocer, ACancelledOrUnreadableChoiceLeavesTheWindowAsItWas)
     EXPECT_EQ(f->Text1->Text(), "1.000000 \r\n");
     EXPECT_EQ(b.estado().textoMarca, "1.000000 \r\n");
     EXPECT_EQ(b.estado().CommonDialog1.FileName, b.carpeta.Usuario("marca.txt"));
+}
+
+// The detector compares the two images block by block: a second picture of
+// another size is refused at once, naming both files and sizes, whichever of
+// the two is chosen second; the first choice stays.
+TEST(Reconocer, PicturesOfDifferentSizesAreRefusedAsSoonAsBothAreChosen)
+{
+    for (const bool originalPrimero : {true, false}) {
+        SCOPED_TRACE(originalPrimero ? "original first" : "marked image first");
+        Banco b;
+        const QString original = b.carpeta.Usuario("original.jpg");
+        const QString marcada = b.carpeta.Usuario("marcada.jpg");
+        ASSERT_TRUE(QImage(64, 40, QImage::Format_RGB888).save(original, "JPG"));
+        ASSERT_TRUE(QImage(40, 64, QImage::Format_RGB888).save(marcada, "JPG"));
+        FormDesmarcar* f = AbrirReconocer(b, 1);
+        CajaImagen* primera = originalPrimero ? f->Picture1 : f->Picture2;
+        CajaImagen* segunda = originalPrimero ? f->Picture2 : f->Picture1;
+        Cargar(b, originalPrimero ? f->Command1 : f->Command2, originalPrimero ? original : marcada);
+        Cargar(b, originalPrimero ? f->Command2 : f->Command1, originalPrimero ? marcada : original);
+
+        EXPECT_EQ(b.mensajes.textos,
+                  QStringList{"La imagen original \"" + original + "\" mide 64 x 40 píxeles y la marcada \"" + marcada +
+                              "\" mide 40 x 64 píxeles: para reconocer la marca las dos deben medir lo mismo."});
+        EXPECT_TRUE((originalPrimero ? b.estado().rutaMarcada : b.estado().rutaOriginal).isEmpty());
+        EXPECT_FALSE(segunda->TieneImagen());
+        EXPECT_TRUE(segunda->Indicacion()->isVisibleTo(f)) << "the box still says what to do";
+        EXPECT_TRUE(primera->TieneImagen());
+
+        // Forgetting the first choice lets the other size in.
+        (originalPrimero ? f->Command7 : f->Command8)->click();
+        Cargar(b, originalPrimero ? f->Command2 : f->Command1, originalPrimero ? marcada : original);
+        EXPECT_EQ(b.mensajes.textos.size(), 1);
+        EXPECT_TRUE(segunda->TieneImagen());
+    }
+}
+
+// A picture larger than its box is cut at the frame's inner edge, never
+// over the frame's lines or the buttons below.
+TEST(Reconocer, APictureStaysInsideItsFrame)
+{
+    Banco b;
+    const QString grande = b.carpeta.Usuario("grande.jpg");
+    ASSERT_TRUE(QImage(900, 700, QImage::Format_RGB888).save(grande, "JPG"));
+    FormDesmarcar* f = AbrirReconocer(b, 1);
+    Cargar(b, f->Command1, grande);
+    Cargar(b, f->Command2, grande);
+    for (const auto& [caja, marco] : {std::pair{f->Picture1, f->Shape1}, std::pair{f->Picture2, f->Shape2}}) {
+        const QRect dentro = marco->geometry().adjusted(1, 1, -1, -1);
+        EXPECT_TRUE(dentro.contains(caja->geometry())) << "box " << caja->geometry().width() << "x"
+                                                       << caja->geometry().height();
+        EXPECT_LE(caja->Height(), 5000);
+        EXPECT_LE(caja->Width(), 5000);
+        EXPECT_LT(caja->geometry().bottom(), f->Command1->y());
+    }
 }
 
 // A JPEG 2000 image that jasper cannot convert for display is no choice either.

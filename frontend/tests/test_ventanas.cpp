@@ -2,6 +2,7 @@
 // menu actions and buttons on the offscreen platform.
 #include "Apoyo.h"
 #include "Controles.h"
+#include "Ejecutor.h"
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormImagen.h"
@@ -10,7 +11,10 @@
 #include "FormPasosDesmarcar.h"
 #include "FormSalida.h"
 #include "Twips.h"
+#include <QApplication>
+#include <QDropEvent>
 #include <QMdiArea>
+#include <QMimeData>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,14 +22,15 @@
 
 namespace {
 
-void Arbol(const QList<QAction*>& acciones, int nivel, QStringList& salida)
+// The tree as a screen reader reads it.
+void Arbol(QWidget* menu, int nivel, QStringList& salida)
 {
-    for (QAction* a : acciones) {
+    for (QAction* a : menu->actions()) {
         EXPECT_TRUE(a->shortcut().isEmpty());
         EXPECT_FALSE(a->isCheckable());
-        salida << QString(nivel * 2, ' ') + a->text() + (a->isEnabled() ? "" : " [inactivo]");
+        salida << QString(nivel * 2, ' ') + NombreLeido(menu, a) + (a->isEnabled() ? "" : " [inactivo]");
         if (a->menu())
-            Arbol(a->menu()->actions(), nivel + 1, salida);
+            Arbol(a->menu(), nivel + 1, salida);
     }
 }
 
@@ -50,8 +55,9 @@ TEST(MainWindow, StartsWithTheEmptyImageWindowAndTheWholeMenuTree)
     Banco b;
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     QStringList arbol;
-    Arbol(b.mdi->menuBar()->actions(), 0, arbol);
-    EXPECT_EQ(arbol, (QStringList{"Archivo", "  Abrir [inactivo]", "  Cerrar [inactivo]", "  Salir",
+    Arbol(b.mdi->menuBar(), 0, arbol);
+    EXPECT_EQ(arbol, (QStringList{"Archivo", "  Abrir [inactivo]", "  Recientes [inactivo]", "  Cerrar [inactivo]",
+                                  "  Salir",
                                   "Aplicaciones", "  Convertir...", "    BMP en JPG", "    BMP en JP2",
                                   "    JPG en BMP", "    JP2 en BMP", "  Marcar...", "    JPG", "      De una vez",
                                   "      Por Pasos", "    JP2", "      De una vez", "      Por Pasos",
@@ -61,9 +67,50 @@ TEST(MainWindow, StartsWithTheEmptyImageWindowAndTheWholeMenuTree)
     EXPECT_TRUE(imagen->Visible());
     EXPECT_EQ(imagen->Caption(), "Imagen");
     EXPECT_FALSE(imagen->Picture1->TieneImagen());
-    EXPECT_EQ(b.estado().tipoOperacion, 0);
+    EXPECT_EQ(b.estado().tipoOperacion, Operacion::kNinguna);
     EXPECT_EQ(b.estado().formatoImagen, 0);
-    EXPECT_EQ(b.mdi->area->size(), QSize(TwipsAPixeles(9615), TwipsAPixeles(6855)));
+}
+
+// The first start: large enough to show the largest work window whole, or
+// maximised on a smaller screen, such as the offscreen platform's 800 x 600.
+TEST(MainWindow, OpensLargeEnoughForItsLargestWorkWindowOrMaximised)
+{
+    Banco b;
+    const QSize necesario = b.mdi->TamanoNecesario();
+    ASSERT_GT(necesario.width(), b.mdi->screen()->availableGeometry().width()) << "a screen smaller than the windows";
+    EXPECT_TRUE(b.mdi->isMaximized());
+
+    // At the size it asks for, every window shows whole, with no scroll bar.
+    b.mdi->showNormal();
+    b.mdi->resize(necesario);
+    for (Ventana v : {Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
+                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida}) {
+        Formulario* f = b.mdi->ventanas.Cargar(v);
+        f->Show();
+        SCOPED_TRACE(f->Caption().toStdString());
+        const QRect marco = f->Marco()->geometry();
+        EXPECT_TRUE(b.mdi->area->viewport()->rect().contains(marco))
+            << "a window of " << marco.width() << " x " << marco.height() << " in an area of "
+            << b.mdi->area->viewport()->width() << " x " << b.mdi->area->viewport()->height();
+        EXPECT_EQ(f->size(), f->sizeHint()) << "the client area of the design";
+    }
+}
+
+// What the user made of the main window comes back at the next start, after
+// closing the window or after Archivo > Salir.
+TEST(MainWindow, RemembersItsGeometryBetweenRuns)
+{
+    Banco b;
+    b.mdi->showNormal();
+    b.mdi->setGeometry(40, 50, 700, 500);
+    b.Reiniciar();
+    EXPECT_FALSE(b.mdi->isMaximized());
+    EXPECT_EQ(b.mdi->geometry(), QRect(40, 50, 700, 500));
+
+    b.mdi->setGeometry(30, 20, 640, 480);
+    b.Menu(b.mdi->mnuItemSalir);
+    b.Reiniciar();
+    EXPECT_EQ(b.mdi->geometry(), QRect(30, 20, 640, 480));
 }
 
 TEST(MainWindow, ConversionItemsPrepareTheConversionWindow)
@@ -72,12 +119,12 @@ TEST(MainWindow, ConversionItemsPrepareTheConversionWindow)
     const struct {
         QAction* accion;
         const char* caption;
-        int tipo;
+        qint16 tipo;
         const char* extension;
-    } casos[] = {{b.mdi->mnuItemBMPtoJPG, "Convertir BMP en JPG", 1, ".jpg"},
-                 {b.mdi->mnuItemBMPToJ2K, "Convertir BMP en JP2", 2, ".jp2"},
-                 {b.mdi->mnuItemJPGToBMP, "Convertir JPG en BMP", 3, ".bmp"},
-                 {b.mdi->mnuItemJ2KToBMP, "Convertir JP2 en BMP", 4, ".bmp"}};
+    } casos[] = {{b.mdi->mnuItemBMPtoJPG, "Convertir BMP en JPG", Operacion::kBmpAJpg, ".jpg"},
+                 {b.mdi->mnuItemBMPToJ2K, "Convertir BMP en JP2", Operacion::kBmpAJp2, ".jp2"},
+                 {b.mdi->mnuItemJPGToBMP, "Convertir JPG en BMP", Operacion::kJpgABmp, ".bmp"},
+                 {b.mdi->mnuItemJ2KToBMP, "Convertir JP2 en BMP", Operacion::kJp2ABmp, ".bmp"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caption);
         b.Menu(c.accion);
@@ -103,16 +150,21 @@ TEST(MainWindow, MarkingViewerAndRecognitionItemsOpenTheirWindowsAlone)
         QAction* accion;
         Ventana ventana;
         const char* caption;
-        int tipo, formato;
+        qint16 tipo, formato;
         const char* extension;
         bool abrir;
     } casos[] = {
-        {b.mdi->MnuItemJPGUnaVez, Ventana::Marcar, "Marcar JPG", 7, 0, ".jpg", true},
-        {b.mdi->MnuItemJ2kUnaVez, Ventana::Marcar, "Marcar JPG2000", 8, 0, ".jp2", true},
-        {b.mdi->MnuItemJPGPasos, Ventana::MostrarPasos, "Marcar JPG paso a paso", 8, 1, ".jp2", false},
-        {b.mdi->MnuIteJ2kPasos, Ventana::MostrarPasos, "Marcar JP2 paso a paso", 8, 2, ".jp2", false},
-        {b.mdi->MnuItemDesmarcarJPG, Ventana::Desmarcar, "Obtener Marca en JPG", 8, 1, ".jp2", false},
-        {b.mdi->MnuItemDesmarcarJP2, Ventana::Desmarcar, "Obtener Marca en JP2", 8, 2, ".jp2", false},
+        // The last marking item's operation stays when a viewer opens.
+        {b.mdi->MnuItemJPGUnaVez, Ventana::Marcar, "Marcar JPG", Operacion::kMarcarJpg, 0, ".jpg", true},
+        {b.mdi->MnuItemJ2kUnaVez, Ventana::Marcar, "Marcar JPG2000", Operacion::kMarcarJp2, 0, ".jp2", true},
+        {b.mdi->MnuItemJPGPasos, Ventana::MostrarPasos, "Marcar JPG paso a paso", Operacion::kMarcarJp2, 1, ".jp2",
+         false},
+        {b.mdi->MnuIteJ2kPasos, Ventana::MostrarPasos, "Marcar JP2 paso a paso", Operacion::kMarcarJp2, 2, ".jp2",
+         false},
+        {b.mdi->MnuItemDesmarcarJPG, Ventana::Desmarcar, "Obtener Marca en JPG", Operacion::kMarcarJp2, 1, ".jp2",
+         false},
+        {b.mdi->MnuItemDesmarcarJP2, Ventana::Desmarcar, "Obtener Marca en JP2", Operacion::kMarcarJp2, 2, ".jp2",
+         false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caption);
@@ -278,7 +330,10 @@ TEST(Ver, ShowsAnyPictureInTheImageWindowSizedToIt)
     EXPECT_EQ(f->Caption(), "grande.bmp");
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(f->Picture1->size(), QSize(900, 700));
-    EXPECT_EQ(f->Marco()->size(), QSize(900, 700)) << "larger than the main window, still the picture's size";
+    // The client area, not the outer frame, takes the picture's size (larger
+    // than the main window's: still the picture's); the title bar comes on top.
+    EXPECT_EQ(f->size(), QSize(900, 700));
+    EXPECT_GT(f->Marco()->height(), 700);
     EXPECT_FALSE(b.mdi->mnuItemAbrir->isEnabled());
 
     // Damaged, or cancelled: nothing changes.
@@ -385,6 +440,182 @@ TEST(Cerrar, ForgetsTheInputAndHidesTheMarkingSidesWithoutClosingTheWindow)
     EXPECT_TRUE(b.mdi->mnuItemAbrir->isEnabled());
     EXPECT_FALSE(b.mdi->mnuItemCerrar->isEnabled());
     EXPECT_EQ(b.estado().ficheroSalida, b.carpeta.Usuario("foto.jpg")) << "Cerrar keeps the output path";
+}
+
+// An empty work window says in its picture area what to do next, until a
+// picture is there; Cerrar brings the hint back.
+TEST(Indicaciones, AnEmptyWorkWindowSaysWhatToDoNext)
+{
+    Banco b;
+    FormImagen* imagen = b.mdi->ventanas.SiCargada<FormImagen>();
+    EXPECT_TRUE(imagen->Picture1->Indicacion()->isVisibleTo(imagen));
+    EXPECT_EQ(imagen->Picture1->Indicacion()->text(), "Aplicaciones > Ver: elija una imagen JPG o BMP para verla aquí.");
+
+    const struct {
+        QAction* MDIForm1::*accion;
+        const char* indicacion;
+    } casos[] = {
+        {&MDIForm1::mnuItemBMPtoJPG, "Archivo > Abrir: elija la imagen BMP que quiere convertir en JPG, o arrástrela aquí."},
+        {&MDIForm1::mnuItemBMPToJ2K, "Archivo > Abrir: elija la imagen BMP que quiere convertir en JP2, o arrástrela aquí."},
+        {&MDIForm1::mnuItemJPGToBMP, "Archivo > Abrir: elija la imagen JPG que quiere convertir en BMP, o arrástrela aquí."},
+        {&MDIForm1::mnuItemJ2KToBMP, "Archivo > Abrir: elija la imagen JP2 que quiere convertir en BMP, o arrástrela aquí."},
+        {&MDIForm1::MnuItemJPGUnaVez, "Archivo > Abrir: elija la imagen JPG que quiere marcar, o arrástrela aquí."},
+        {&MDIForm1::MnuItemJ2kUnaVez, "Archivo > Abrir: elija la imagen JPG2000 que quiere marcar, o arrástrela aquí."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.indicacion);
+        b.Menu((*b.mdi).*c.accion);
+        b.Asentar();
+        Formulario* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+        CajaImagen* picture = f ? b.mdi->ventanas.SiCargada<FormConvertir1>()->Picture1 : nullptr;
+        if (!f) {
+            f = b.mdi->ventanas.SiCargada<FormMarcar>();
+            picture = b.mdi->ventanas.SiCargada<FormMarcar>()->Picture1;
+        }
+        EXPECT_TRUE(picture->Indicacion()->isVisibleTo(f));
+        EXPECT_EQ(picture->Indicacion()->text(), QString::fromUtf8(c.indicacion));
+    }
+
+    const QString foto = EscribirBmp(b.carpeta.Usuario("foto.bmp"), 20, 10);
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, foto);
+    EXPECT_FALSE(f->Picture1->Indicacion()->isVisibleTo(f));
+    b.Menu(b.mdi->mnuItemCerrar);
+    EXPECT_TRUE(f->Picture1->Indicacion()->isVisibleTo(f));
+}
+
+// Sends a drag of files onto a window as the desktop would; returns whether
+// the window took it, and drops it there when it did.
+bool Soltar(QWidget* ventana, const QStringList& ficheros)
+{
+    QMimeData datos;
+    QList<QUrl> urls;
+    for (const QString& f : ficheros)
+        urls << QUrl::fromLocalFile(f);
+    datos.setUrls(urls);
+    const QPoint punto(10, 10);
+    QDragEnterEvent entrada(punto, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ventana, &entrada);
+    if (!entrada.isAccepted())
+        return false;
+    QDropEvent soltar(punto, Qt::CopyAction, &datos, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ventana, &soltar);
+    return soltar.isAccepted();
+}
+
+// A file dropped on a work window opens as Archivo > Abrir would: only while
+// Abrir is enabled and only a file of the operation's filter.
+TEST(Arrastrar, AnImageDroppedOnAWorkWindowOpensAsAbrirWould)
+{
+    Banco b;
+    const QString bmp = EscribirBmp(b.carpeta.Usuario("FOTO.BMP"), 20, 10);
+    const QString jpg = b.carpeta.Usuario("foto.jpg");
+    ASSERT_TRUE(Leer(bmp).save(jpg, "JPG"));
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+
+    EXPECT_FALSE(Soltar(f, {jpg})) << "not a bitmap";
+    EXPECT_FALSE(Soltar(f, {bmp, bmp})) << "two files";
+    EXPECT_FALSE(f->Picture1->isVisibleTo(f));
+    EXPECT_TRUE(Soltar(f, {bmp})) << "the extension in capitals";
+    EXPECT_TRUE(f->Picture1->isVisibleTo(f));
+    EXPECT_EQ(f->Picture1->size(), QSize(20, 10));
+    EXPECT_EQ(f->Label1->text(), bmp);
+    EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE -FOTO.BMP");
+    EXPECT_EQ(b.estado().ficheroSalida, b.carpeta.Usuario("FOTO.jpg"));
+    EXPECT_FALSE(b.mdi->mnuItemAbrir->isEnabled());
+    EXPECT_FALSE(Soltar(f, {bmp})) << "Abrir is disabled while a file is open";
+
+    // The marking window takes a JPEG 2000 file through its display copy.
+    const QString jp2 = b.carpeta.Usuario("foto.jp2");
+    ASSERT_TRUE(EjecutarYComprobar(b.estado().entorno, GuionConvAJP2(bmp, jp2), {jp2}));
+    b.Menu(b.mdi->MnuItemJ2kUnaVez);
+    b.Asentar();
+    FormMarcar* m = b.mdi->ventanas.SiCargada<FormMarcar>();
+    EXPECT_TRUE(Soltar(m, {jp2}));
+    EXPECT_EQ(m->Picture1->size(), QSize(20, 10));
+    EXPECT_TRUE(m->Command1->isVisibleTo(m));
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+}
+
+QStringList Entradas(Banco& b)
+{
+    QStringList r;
+    for (QAction* a : b.mdi->mnuRecientes->actions())
+        r << NombreLeido(b.mdi->mnuRecientes, a) + (a->isEnabled() ? "" : " [inactivo]");
+    return r;
+}
+
+// Archivo > Recientes: the last eight files opened, the newest first, kept
+// between runs; each opens as Abrir would, for the operation in progress.
+TEST(Recientes, TheLastEightFilesOpenedOpenAgainAsAbrirWould)
+{
+    Banco b;
+    QStringList fotos;
+    for (int i = 1; i <= 9; ++i) {
+        fotos << EscribirBmp(b.carpeta.Usuario(QStringLiteral("foto%1.bmp").arg(i)), 8 + i, 8);
+        b.Menu(b.mdi->mnuItemBMPtoJPG);
+        Abrir(b, fotos.last());
+        b.Menu(b.mdi->mnuItemCerrar);
+    }
+    b.Reiniciar();
+    EXPECT_FALSE(b.mdi->mnuRecientes->menuAction()->isEnabled()) << "nothing to open for yet";
+
+    b.Menu(b.mdi->mnuItemJPGToBMP);
+    EXPECT_TRUE(b.mdi->mnuRecientes->menuAction()->isEnabled());
+    QStringList esperadas;
+    for (int i = 0; i < 8; ++i)
+        esperadas << QStringLiteral("%1 %2 [inactivo]").arg(i + 1).arg(fotos[8 - i]);
+    EXPECT_EQ(Entradas(b), esperadas) << "bitmaps, and a JPEG is wanted";
+
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    emit b.mdi->mnuRecientes->aboutToShow();
+    ASSERT_EQ(b.mdi->mnuRecientes->actions().size(), 8);
+    b.Menu(b.mdi->mnuRecientes->actions()[2]);  // foto7.bmp
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    EXPECT_EQ(f->Label1->text(), fotos[6]);
+    EXPECT_EQ(f->Picture1->size(), QSize(15, 8));
+    EXPECT_FALSE(b.mdi->mnuRecientes->menuAction()->isEnabled()) << "as Abrir";
+    b.Asentar();
+    EXPECT_TRUE(Entradas(b).first().startsWith("1 " + fotos[6])) << Entradas(b).join("|").toStdString();
+
+    // A file that is gone is a message and leaves the list.
+    b.Menu(b.mdi->mnuItemCerrar);
+    QFile::remove(fotos[8]);
+    b.Menu(b.mdi->mnuRecientes->actions()[1]);
+    EXPECT_EQ(b.mensajes.textos,
+              QStringList{"No se puede mostrar la imagen \"" + fotos[8] + "\": el fichero no existe."});
+    b.Asentar();
+    EXPECT_EQ(Entradas(b).size(), 7);
+    EXPECT_FALSE(Entradas(b).join("|").contains("foto9"));
+}
+
+// Every picture box and text box of every window is named for a screen
+// reader by its caption (the step viewers' boxes are checked step by step
+// in their own tests).
+TEST(Accesibilidad, PictureAndTextBoxesTakeTheirCaptions)
+{
+    Banco b;
+    const struct {
+        Ventana ventana;
+        QStringList nombres;
+    } casos[] = {
+        {Ventana::Imagen, {"Imagen"}},
+        {Ventana::Convertir1, {"Original", "Resultado"}},
+        {Ventana::Marcar, {"Imagen Original", "Imagen Marcada"}},
+        {Ventana::Desmarcar, {"IMAGEN ORIGINAL", "IMAGEN MARCADA", "BLOQUE DE LA IMAGEN MARCADA"}},
+        {Ventana::Salida, {"Bloques de 8x8", "Zigzag de las frecuencias medias", "Marca pseudoaleatoria"}},
+    };
+    for (const auto& c : casos) {
+        Formulario* f = b.mdi->ventanas.Cargar(c.ventana);
+        SCOPED_TRACE(f->Caption().toStdString());
+        QStringList nombres;
+        for (QWidget* w : f->findChildren<QWidget*>())
+            if (dynamic_cast<CajaImagen*>(w) || dynamic_cast<CajaTexto*>(w))
+                nombres << NombreLeido(w);
+        EXPECT_EQ(nombres, c.nombres);
+    }
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+// What the workbench remembers between runs, in the user's settings
+// (QSettings of the application's organization and name: on Linux
+// $XDG_CONFIG_HOME/Ridaver/Trabajo_QVE.conf): the main window's geometry and
+// the files last opened with Archivo > Abrir.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+// The main window's geometry as QWidget::saveGeometry gave it; empty the first time.
+QByteArray GeometriaGuardada();
+void GuardarGeometria(const QByteArray& geometria);
+
+// The files last opened, the newest first, at most kMaximoRecientes.
+constexpr int kMaximoRecientes = 8;
+QStringList FicherosRecientes();
+// Puts a file first; an older entry of the same file goes, and the ninth.
+void AnadirReciente(const QString& fichero);
+void QuitarReciente(const QString& fichero);

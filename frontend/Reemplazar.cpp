@@ -1,0 +1,16 @@
+#include "Reemplazar.h"
+
+#include <QFileInfo>
+
+bool PermitirReemplazo(ServicioPreguntas& preguntas, const QStringList& ficheros)
+{
+    for (const QString& fichero : ficheros) {
+        // A link whose target is gone is still something of the user's.
+        const QFileInfo info(fichero);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!preguntas.PreguntarSiNo(QStringLiteral("El fichero \"%1\" ya existe. ¿Reemplazarlo?").arg(fichero)))
+            return false;
+    }
+    return true;
+}
