@@ -15,14 +15,15 @@
 #include <QMenuBar>
 
 namespace {
-Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s)
+Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s, const CarpetaTrabajo& trabajo)
 {
-    return Entorno{rutaAplicacion, Dialecto::Posix, s.procesos, s.mensajes};
+    return Entorno{rutaAplicacion, Dialecto::Posix, s.procesos, s.mensajes, trabajo.Ruta()};
 }
 } // namespace
 
-MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios)
-    : estado(EntornoDe(rutaAplicacion, servicios), servicios.dialogo),
+MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, const QString& baseTrabajo)
+    : carpetaTrabajo_(baseTrabajo),
+      estado(EntornoDe(rutaAplicacion, servicios, carpetaTrabajo_), servicios.dialogo),
       area(new QMdiArea),
       ventanas(area),
       servicios_(servicios)
@@ -41,10 +42,16 @@ MDIForm1::~MDIForm1()
     ventanas.Abandonar();
 }
 
-void MDIForm1::Iniciar()
+bool MDIForm1::Iniciar()
 {
+    // Without its own folder the workbench would write into {A}: it does not start.
+    if (!carpetaTrabajo_.Creada()) {
+        servicios_.mensajes->MostrarError(carpetaTrabajo_.Error());
+        return false;
+    }
     show();
     ventanas.Obtener<FormImagen>()->Show();
+    return true;
 }
 
 void MDIForm1::CrearMenus()
@@ -111,6 +118,7 @@ void MDIForm1::closeEvent(QCloseEvent* e)
 {
     if (!terminando_)
         ventanas.DescargarTodas();
+    carpetaTrabajo_.Eliminar();
     e->accept();
 }
 
@@ -120,6 +128,7 @@ void MDIForm1::Salir()
     // The application ends at once: no window's closing step runs.
     terminando_ = true;
     ventanas.Abandonar();
+    carpetaTrabajo_.Eliminar();
     servicios_.terminar();
 }
 

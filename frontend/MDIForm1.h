@@ -2,6 +2,7 @@
 // It owns the shared state and the registry of child windows.
 #pragma once
 
+#include "CarpetaTrabajo.h"
 #include "EstadoCompartido.h"
 #include "RegistroVentanas.h"
 #include "Servicios.h"
@@ -13,16 +14,25 @@ class QMenu;
 
 class MDIForm1 : public QMainWindow {
 public:
-    // rutaAplicacion is {A}, the folder that holds the auxiliary folder.
-    MDIForm1(const QString& rutaAplicacion, const Servicios& servicios);
+    // rutaAplicacion is {A}, the folder that holds the auxiliary folder with
+    // the tools. The private work folder is made here, under baseTrabajo.
+    MDIForm1(const QString& rutaAplicacion, const Servicios& servicios,
+             const QString& baseTrabajo = CarpetaTrabajo::BasePorDefecto());
     ~MDIForm1() override;
 
-    // Start-up: shows the main window and the empty image window.
-    void Iniciar();
+    // Start-up: shows the main window and the empty image window. Returns
+    // false, after a message, when the work folder could not be made.
+    bool Iniciar();
+    // Removes the work folder (Salir, closing the main window, the end).
+    void EliminarCarpetaTrabajo() { carpetaTrabajo_.Eliminar(); }
 
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
+private:
+    CarpetaTrabajo carpetaTrabajo_;  // made before the state that names it
+
+public:
     EstadoCompartido estado;
     QMdiArea* area;
     RegistroVentanas ventanas;

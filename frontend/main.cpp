@@ -1,14 +1,19 @@
 // Trabajo_QVE: the workbench's front end. It starts with the main window and
-// an empty image window; every tool runs from {A}/auxiliar, {A} being the
-// folder of this executable.
+// an empty image window; the tools are read from {A}/auxiliar, {A} being the
+// folder of this executable, and every script runs in a private work folder
+// that is removed however the workbench ends.
 #include "MDIForm1.h"
 #include "ProcesosPosix.h"
 #include "ServiciosQt.h"
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The desktop entry of the package, for the icon and the window's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("trabajo-qve"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("trabajo-qve")));
     ProcesosPosix procesos;
     MensajesQt mensajes;
     DialogoQt dialogo;
@@ -16,6 +21,8 @@ int main(int argc, char* argv[])
     MDIForm1 principal(QCoreApplication::applicationDirPath(), servicios);
     mensajes.padre = &principal;
     dialogo.padre = &principal;
-    principal.Iniciar();
+    procesos.AtenderSenales([&principal] { principal.EliminarCarpetaTrabajo(); });
+    if (!principal.Iniciar())
+        return 1;
     return app.exec();
 }

@@ -50,8 +50,10 @@ bool CarpetaAplicacion::Real(const QString& herramienta)
 CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
 {
     ruta_ = base_.filePath(nombre);
+    trabajo_ = base_.filePath("trabajo it's $(echo x) `z`");
     usuario_ = base_.filePath("usuario con blancos");
     QDir().mkpath(ruta_ + "/auxiliar");
+    QDir().mkpath(trabajo_);
     QDir().mkpath(usuario_);
     for (const QString h : {"convertir", "jasper", "marca", "desmarca"}) {
         const QString real = RutaHerramienta(h);
@@ -67,6 +69,16 @@ CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
 QString CarpetaAplicacion::Auxiliar(const QString& nombre) const
 {
     return ruta_ + "/auxiliar" + (nombre.isEmpty() ? QString() : "/" + nombre);
+}
+
+QString CarpetaAplicacion::Trabajo(const QString& nombre) const
+{
+    return trabajo_ + (nombre.isEmpty() ? QString() : "/" + nombre);
+}
+
+Entorno CarpetaAplicacion::EntornoPosix(ServiciosProceso* procesos, ServicioMensajes* mensajes) const
+{
+    return Entorno{ruta_, Dialecto::Posix, procesos, mensajes, trabajo_};
 }
 
 QString CarpetaAplicacion::Usuario(const QString& nombre) const
@@ -121,11 +133,27 @@ QStringList Ficheros(const QString& carpeta)
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-Banco::Banco()
+Banco::Banco() : propia_(std::make_unique<CarpetaAplicacion>()), carpeta(*propia_)
+{
+    Arrancar();
+}
+
+Banco::Banco(CarpetaAplicacion& compartida) : carpeta(compartida)
+{
+    Arrancar();
+}
+
+void Banco::Arrancar()
 {
     Servicios s{&procesos, &mensajes, &dialogo, [this] { ++terminado; }};
     mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), s);
-    mdi->Iniciar();
+    EXPECT_TRUE(mdi->Iniciar()) << mensajes.textos.join("\n").toStdString();
+}
+
+QString Banco::Trabajo(const QString& nombre) const
+{
+    const QString carpetaTrabajo = mdi->estado.entorno.carpetaTrabajo;
+    return nombre.isEmpty() ? carpetaTrabajo : carpetaTrabajo + "/" + nombre;
 }
 
 Banco::~Banco()
