@@ -1,7 +1,9 @@
 #include "Apoyo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -131,6 +133,20 @@ void Crear(const QString& ruta, const QByteArray& contenido)
 QStringList Ficheros(const QString& carpeta)
 {
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList Inventario(const QString& raiz)
+{
+    QStringList r;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        r << f.filePath() + " " + QString::number(f.size()) + " " +
+                 QString::number(f.lastModified().toMSecsSinceEpoch());
+    }
+    r.sort();
+    return r;
 }
 
 Banco::Banco() : propia_(std::make_unique<CarpetaAplicacion>()), carpeta(*propia_)

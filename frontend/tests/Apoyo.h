@@ -64,6 +64,9 @@ QImage Leer(const QString& ruta);
 void Crear(const QString& ruta, const QByteArray& contenido = "x");
 // Returns the names of the files in a folder.
 QStringList Ficheros(const QString& carpeta);
+// Returns every file and folder under a root with its size and time, sorted,
+// to see whether anything was written there.
+QStringList Inventario(const QString& raiz);
 
 // The main window on a temporary application folder, started as the program
 // starts it (its private work folder included), with real processes,

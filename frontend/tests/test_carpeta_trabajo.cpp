@@ -6,8 +6,6 @@
 #include "Controles.h"
 #include "FormConvertir1.h"
 #include "FormMarcar.h"
-#include <QDateTime>
-#include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -59,22 +57,6 @@ qint64 PidMuerto()
         ::_exit(0);
     ::waitpid(pid, nullptr, 0);
     return pid;
-}
-
-// Every file and folder under a root with its size and time, to see whether
-// anything was written there.
-QStringList Inventario(const QString& raiz)
-{
-    QStringList r;
-    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo f(it.next());
-        r << f.filePath() + " " + QString::number(f.size()) + " " +
-                 QString::number(f.lastModified().toMSecsSinceEpoch());
-    }
-    r.sort();
-    return r;
 }
 
 TEST(CarpetaTrabajo, BaseIsTheRuntimeFolderElseTheCacheFolder)

@@ -3,9 +3,7 @@
 // and the end by a signal, idle or while a tool runs, which must take the
 // private work folder and the running tool with it.
 #include "Apoyo.h"
-#include <QDateTime>
 #include <QDeadlineTimer>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -16,20 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList Inventario(const QString& raiz)
-{
-    QStringList r;
-    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo f(it.next());
-        r << f.filePath() + " " + QString::number(f.size()) + " " +
-                 QString::number(f.lastModified().toMSecsSinceEpoch());
-    }
-    r.sort();
-    return r;
-}
 
 // Running, and not a zombie waiting for a parent that is gone.
 bool Vivo(qint64 pid)
