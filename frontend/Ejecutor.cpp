@@ -27,9 +27,9 @@ public:
     }
 };
 
-QStringList LineaDeOrdenes(const Entorno& entorno, const QString& rutaRelativa)
+QStringList LineaDeOrdenes(const Entorno& entorno, const QString& fichero)
 {
-    const QString guion = entorno.rutaAplicacion + rutaRelativa;
+    const QString guion = RutaAuxiliar(entorno, fichero);
     if (entorno.dialecto == Dialecto::Windows)
         return {"cmd.exe", "/c", "\"" + guion + "\""};
     return {"/bin/sh", guion};
@@ -58,12 +58,12 @@ struct Previo {
 
 bool EnCarpetaAuxiliar(const Entorno& entorno, const QString& ruta)
 {
-    return QFileInfo(ruta).absoluteDir() == QDir(RutaAuxiliar(entorno, QString()));
+    return QFileInfo(ruta).absoluteDir() == QDir(CarpetaAuxiliar(entorno));
 }
 
 } // namespace
 
-Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& rutaRelativa)
+Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& fichero)
 {
     Ejecucion r;
     ServiciosProceso& p = *entorno.procesos;
@@ -73,7 +73,7 @@ Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& rutaRelativa)
         return r;
     }
     CursorEspera cursor;
-    const qint64 pid = p.IniciarOculto(LineaDeOrdenes(entorno, rutaRelativa), errores.fileName(), &r.error);
+    const qint64 pid = p.IniciarOculto(LineaDeOrdenes(entorno, fichero), errores.fileName(), &r.error);
     if (pid == 0)
         return r;
     r.iniciada = true;
@@ -115,8 +115,9 @@ bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, cons
         }
     }
 
-    const QString guion = RutaAuxiliar(entorno, FicheroGuion(entorno.dialecto, nombreGuion));
-    const Ejecucion r = EjecutarYEsperar(entorno, RutaRelativaGuion(entorno.dialecto, nombreGuion));
+    const QString fichero = FicheroGuion(entorno.dialecto, nombreGuion);
+    const QString guion = RutaAuxiliar(entorno, fichero);
+    const Ejecucion r = EjecutarYEsperar(entorno, fichero);
     const QString afectado = salidas.isEmpty() ? guion : salidas.first();
     const QString plantilla = salidas.isEmpty() ? QStringLiteral("No se ha podido ejecutar \"%1\": %2.")
                                                 : QStringLiteral("No se ha podido crear el fichero \"%1\": %2.");

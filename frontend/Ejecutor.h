@@ -1,5 +1,5 @@
-// The tool runner: starts a script of the auxiliary folder hidden, waits for
-// it as the workbench always has, and checks what the tool left behind.
+// The tool runner: starts a script of the work folder hidden, waits for it as
+// the workbench always has, and checks what the tool left behind.
 #pragma once
 
 #include "Entorno.h"
@@ -15,14 +15,15 @@ struct Ejecucion {
     QString mensajes;           // what it wrote to standard error (the tool's own message)
 };
 
-// Starts {A}+rutaRelativa hidden and polls it every 100 ms until it has ended
+// Starts the script `fichero` (a file name such as convertir.sh) of the work
+// folder hidden and polls it every 100 ms until it has ended
 // or a window "Finalizado - prog1" of ours was asked to close; shows the wait
 // cursor meanwhile. Returns what is known of the run (never fails silently:
 // a script that could not start has iniciada false and error set).
-Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& rutaRelativa);
+Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& fichero);
 
-// Runs the script `nombreGuion` already written in the auxiliary folder and
-// checks it: expected outputs inside the auxiliary folder are deleted before
+// Runs the script `nombreGuion` already written in the work folder and
+// checks it: expected outputs inside the work folder are deleted before
 // the run, the user's own files are left in place (the tools replace them only
 // once complete); after the run the exit status must be 0 and every output must
 // have been written by this run. Returns true, or false after one message box
@@ -31,10 +32,10 @@ bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, cons
 // The same after writing the script; false after a message when it cannot be written.
 bool EjecutarYComprobar(const Entorno& entorno, const Guion& guion, const QStringList& salidas);
 
-// Makes the bitmap display copy {A}/auxiliar/ImgCorrecta.bmp of a JPEG 2000
+// Makes the bitmap display copy ImgCorrecta.bmp (work folder) of a JPEG 2000
 // file and sets rutaImgCorrecta to it; returns false after a message.
 bool ConvertirParaMostrar(const Entorno& entorno, const QString& fichero, QString& rutaImgCorrecta);
 // Deletes the display copy; returns false after a message.
 bool BorrarImgCorrecta(const Entorno& entorno);
-// Deletes every intermediate file of the auxiliary folder; returns false after a message.
+// Deletes every intermediate file of the work folder; returns false after a message.
 bool BorrarFicherosAuxiliares(const Entorno& entorno);

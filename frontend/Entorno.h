@@ -1,4 +1,5 @@
-// Where the tools live and how the scripts that run them are written.
+// Where the tools live, where the scripts and their files live, and how the
+// scripts that run the tools are written.
 #pragma once
 
 #include "Servicios.h"
@@ -13,8 +14,21 @@ struct Entorno {
     Dialecto dialecto = Dialecto::Posix;
     ServiciosProceso* procesos = nullptr;
     ServicioMensajes* mensajes = nullptr;
+    // The folder where the scripts are written and run and the tools leave
+    // their files: the private work folder of this running workbench. Empty
+    // means {A}/auxiliar itself, the layout of the batch files.
+    QString carpetaTrabajo;
 };
 
-// Returns the full path of a file of the auxiliary folder, {A}\auxiliar\nombre
-// or {A}/auxiliar/nombre by dialect.
+// Returns the folder of the scripts and intermediate files: carpetaTrabajo, or
+// {A}\auxiliar / {A}/auxiliar by dialect when it is empty.
+QString CarpetaAuxiliar(const Entorno& entorno);
+// Returns the full path of a script or intermediate file (out.bmp, res.txt,
+// ...) in that folder.
 QString RutaAuxiliar(const Entorno& entorno, const QString& nombre);
+// Returns the full path of an installed file: {A}/auxiliar/nombre, the tools
+// and formula.txt, which are only ever read.
+QString RutaInstalada(const Entorno& entorno, const QString& nombre);
+// Whether a file the workbench shows is one of the installed files rather
+// than one a tool wrote.
+bool EsFicheroInstalado(const QString& nombre);

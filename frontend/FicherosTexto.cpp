@@ -52,7 +52,7 @@ QString LineasConCrLf(const QByteArray& bytes)
 
 std::optional<QString> LeerFicheroTexto(const Entorno& entorno, const QString& fichero)
 {
-    return Leer(entorno, RutaAuxiliar(entorno, fichero));
+    return Leer(entorno, EsFicheroInstalado(fichero) ? RutaInstalada(entorno, fichero) : RutaAuxiliar(entorno, fichero));
 }
 
 std::optional<QString> CargarTextoMarca(const Entorno& entorno, const QString& fichero)

@@ -31,12 +31,21 @@ Orden CambiarAuxiliar() { return {Orden::Tipo::CambiarCarpeta, {}, {}}; }
 
 QString Separador(Dialecto d) { return d == Dialecto::Windows ? "\\" : "/"; }
 
-QString CarpetaAuxiliar(const QString& a, Dialecto d) { return a + Separador(d) + "auxiliar"; }
+// The folders a script names: {A}, whose auxiliar/ holds the tools, and the
+// folder the script lives in, changes into and leaves its files in.
+struct Carpetas {
+    QString aplicacion;
+    Dialecto d;
+    QString trabajo;
 
-QString EnAuxiliar(const QString& a, Dialecto d, const QString& nombre)
-{
-    return CarpetaAuxiliar(a, d) + Separador(d) + nombre;
-}
+    Carpetas(const QString& a, Dialecto dialecto, const QString& carpetaTrabajo)
+        : aplicacion(a), d(dialecto), trabajo(carpetaTrabajo.isEmpty() ? Instalada() : carpetaTrabajo)
+    {
+    }
+    QString Instalada() const { return aplicacion + Separador(d) + "auxiliar"; }
+    QString EnInstalada(const QString& nombre) const { return Instalada() + Separador(d) + nombre; }
+    QString EnTrabajo(const QString& nombre) const { return trabajo + Separador(d) + nombre; }
+};
 
 // sh takes everything between single quotes literally; a quote itself is
 // closed, escaped and reopened.
@@ -52,15 +61,15 @@ QString Citar(const QString& texto, Dialecto d)
     return d == Dialecto::Windows ? "\"" + texto + "\"" : ComillasSh(texto);
 }
 
-QString TextoArgumento(const Argumento& arg, const QString& a, Dialecto d)
+QString TextoArgumento(const Argumento& arg, const Carpetas& c)
 {
     switch (arg.tipo) {
     case Argumento::Tipo::Opcion: return arg.texto;
-    case Argumento::Tipo::Ruta: return Citar(arg.texto, d);
-    case Argumento::Tipo::Auxiliar: return Citar(EnAuxiliar(a, d, arg.texto), d);
+    case Argumento::Tipo::Ruta: return Citar(arg.texto, c.d);
+    case Argumento::Tipo::Auxiliar: return Citar(c.EnTrabajo(arg.texto), c.d);
     // The tools take a bare name after the cd unquoted in batch, as they always have.
-    case Argumento::Tipo::Local: return d == Dialecto::Windows ? arg.texto : ComillasSh(arg.texto);
-    case Argumento::Tipo::Guion: return Citar(EnAuxiliar(a, d, FicheroGuion(d, arg.texto)), d);
+    case Argumento::Tipo::Local: return c.d == Dialecto::Windows ? arg.texto : ComillasSh(arg.texto);
+    case Argumento::Tipo::Guion: return Citar(c.EnTrabajo(FicheroGuion(c.d, arg.texto)), c.d);
     }
     return {};
 }
@@ -70,25 +79,30 @@ QString NombreHerramienta(const QString& base, Dialecto d)
     return d == Dialecto::Windows ? base + ".exe" : base;
 }
 
-QString TextoOrden(const Orden& orden, const QString& a, Dialecto d)
+QString TextoOrden(const Orden& orden, const Carpetas& c)
 {
+    const Dialecto d = c.d;
     QString linea;
     switch (orden.tipo) {
     case Orden::Tipo::Herramienta:
-        linea = Citar(EnAuxiliar(a, d, NombreHerramienta(orden.herramienta, d)), d);
+        linea = Citar(c.EnInstalada(NombreHerramienta(orden.herramienta, d)), d);
         break;
     case Orden::Tipo::HerramientaLocal:
-        linea = d == Dialecto::Windows ? NombreHerramienta(orden.herramienta, d) : "./" + orden.herramienta;
+        // Inside the folder of the tools a tool goes by its own name; from a
+        // work folder of its own, by its full path.
+        if (c.trabajo != c.Instalada())
+            linea = Citar(c.EnInstalada(NombreHerramienta(orden.herramienta, d)), d);
+        else
+            linea = d == Dialecto::Windows ? NombreHerramienta(orden.herramienta, d) : "./" + orden.herramienta;
         break;
     case Orden::Tipo::Borrar:
         linea = d == Dialecto::Windows ? "del" : "rm -f --";
         break;
     case Orden::Tipo::CambiarCarpeta:
-        return d == Dialecto::Windows ? "cd " + Citar(CarpetaAuxiliar(a, d), d)
-                                      : "cd -- " + ComillasSh(CarpetaAuxiliar(a, d)) + " || exit";
+        return d == Dialecto::Windows ? "cd " + Citar(c.trabajo, d) : "cd -- " + ComillasSh(c.trabajo) + " || exit";
     }
     for (const Argumento& arg : orden.argumentos)
-        linea += " " + TextoArgumento(arg, a, d);
+        linea += " " + TextoArgumento(arg, c);
     if (d == Dialecto::Posix)
         linea += " || estado=$?";
     return linea;
@@ -96,9 +110,24 @@ QString TextoOrden(const Orden& orden, const QString& a, Dialecto d)
 
 } // namespace
 
+QString CarpetaAuxiliar(const Entorno& entorno)
+{
+    return Carpetas(entorno.rutaAplicacion, entorno.dialecto, entorno.carpetaTrabajo).trabajo;
+}
+
 QString RutaAuxiliar(const Entorno& entorno, const QString& nombre)
 {
-    return EnAuxiliar(entorno.rutaAplicacion, entorno.dialecto, nombre);
+    return Carpetas(entorno.rutaAplicacion, entorno.dialecto, entorno.carpetaTrabajo).EnTrabajo(nombre);
+}
+
+QString RutaInstalada(const Entorno& entorno, const QString& nombre)
+{
+    return Carpetas(entorno.rutaAplicacion, entorno.dialecto, entorno.carpetaTrabajo).EnInstalada(nombre);
+}
+
+bool EsFicheroInstalado(const QString& nombre)
+{
+    return nombre == QLatin1String("formula.txt");
 }
 
 QString FicheroGuion(Dialecto dialecto, const QString& nombre)
@@ -106,25 +135,20 @@ QString FicheroGuion(Dialecto dialecto, const QString& nombre)
     return nombre + (dialecto == Dialecto::Windows ? ".bat" : ".sh");
 }
 
-QString RutaRelativaGuion(Dialecto dialecto, const QString& nombre)
+QString TextoGuion(const Guion& guion, const QString& a, Dialecto d, const QString& carpetaTrabajo)
 {
-    const QString s = Separador(dialecto);
-    return s + "auxiliar" + s + FicheroGuion(dialecto, nombre);
-}
-
-QString TextoGuion(const Guion& guion, const QString& a, Dialecto d)
-{
+    const Carpetas c(a, d, carpetaTrabajo);
     QStringList lineas;
-    const QString propio = EnAuxiliar(a, d, FicheroGuion(d, guion.nombre));
+    const QString propio = c.EnTrabajo(FicheroGuion(d, guion.nombre));
     if (d == Dialecto::Windows) {
         lineas << ":: " + guion.etiqueta << "::" << "::" << "@ECHO OFF" << "ECHO.";
         for (const Orden& orden : guion.cuerpo)
-            lineas << TextoOrden(orden, a, d);
+            lineas << TextoOrden(orden, c);
         lineas << "del " + Citar(propio, d);
     } else {
         lineas << "# " + guion.etiqueta << "#" << "#" << "trap 'exit \"${estado:-$?}\"' EXIT" << "echo";
         for (const Orden& orden : guion.cuerpo)
-            lineas << TextoOrden(orden, a, d);
+            lineas << TextoOrden(orden, c);
         lineas << "rm -f -- " + ComillasSh(propio);
     }
     const QString fin = d == Dialecto::Windows ? "\r\n" : "\n";
@@ -134,7 +158,7 @@ QString TextoGuion(const Guion& guion, const QString& a, Dialecto d)
 bool EscribirGuion(const Entorno& entorno, const Guion& guion)
 {
     const QString ruta = RutaAuxiliar(entorno, FicheroGuion(entorno.dialecto, guion.nombre));
-    const QString texto = TextoGuion(guion, entorno.rutaAplicacion, entorno.dialecto);
+    const QString texto = TextoGuion(guion, entorno.rutaAplicacion, entorno.dialecto, entorno.carpetaTrabajo);
     // Batch files are read in the ANSI code page; sh takes the bytes of our file names.
     const QByteArray bytes = entorno.dialecto == Dialecto::Windows ? texto.toLatin1() : texto.toUtf8();
     QSaveFile fichero(ruta);

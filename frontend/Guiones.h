@@ -17,8 +17,10 @@
 //   echo
 //   <body lines, each tool line ending in "|| estado=$?">
 //   rm -f -- '<its own path>'
-// The self-deletion is the last line in both, so a script that ran to its end
-// leaves nothing behind. In sh it would also make the script's status its own
+// A script lives in the work folder (Entorno::carpetaTrabajo) and names the
+// tools by their full paths in {A}/auxiliar; the files it reads and writes are
+// in the work folder. The self-deletion is the last line in both, so a script
+// that ran to its end leaves nothing behind. In sh it would also make the script's status its own
 // (0), so each tool line keeps a failing status in `estado` and the EXIT trap
 // (in the place of "@ECHO OFF") ends the shell with it: the runner sees the
 // tool's status although the deletion came last. A failed `cd` ends the
@@ -33,9 +35,9 @@ struct Argumento {
     enum class Tipo {
         Opcion,    // a literal such as -i or jp2, never quoted
         Ruta,      // a full path given by the caller
-        Auxiliar,  // a file of the auxiliary folder, by name
-        Local,     // a bare file name, for a tool run inside the auxiliary folder
-        Guion,     // a script of the auxiliary folder, by base name
+        Auxiliar,  // a file of the work folder, by name
+        Local,     // a bare file name, for a tool run inside the work folder
+        Guion,     // a script of the work folder, by base name
     };
     Tipo tipo;
     QString texto;
@@ -43,10 +45,10 @@ struct Argumento {
 
 struct Orden {
     enum class Tipo {
-        Herramienta,       // a tool of the auxiliary folder, by its full path
-        HerramientaLocal,  // a tool started from inside the auxiliary folder
+        Herramienta,       // a tool of {A}/auxiliar, by its full path
+        HerramientaLocal,  // a tool of {A}/auxiliar started from inside the work folder
         Borrar,            // delete one file (a missing one is no error)
-        CambiarCarpeta,    // change into the auxiliary folder
+        CambiarCarpeta,    // change into the work folder
     };
     Tipo tipo;
     QString herramienta;  // base name: convertir, jasper, marca, desmarca
@@ -61,12 +63,11 @@ struct Guion {
 
 // Returns the script's file name in the dialect: nombre.bat or nombre.sh.
 QString FicheroGuion(Dialecto dialecto, const QString& nombre);
-// Returns the script's path relative to {A}: \auxiliar\nombre.bat or /auxiliar/nombre.sh.
-QString RutaRelativaGuion(Dialecto dialecto, const QString& nombre);
-// Returns the whole text of the script for the application folder and dialect
-// (CR LF line ends for Windows, LF for sh).
-QString TextoGuion(const Guion& guion, const QString& rutaAplicacion, Dialecto dialecto);
-// Writes the script into the auxiliary folder, replacing an older one; returns
+// Returns the whole text of the script for the application folder, dialect and
+// work folder (empty: {A}/auxiliar), with CR LF line ends for Windows, LF for sh.
+QString TextoGuion(const Guion& guion, const QString& rutaAplicacion, Dialecto dialecto,
+                   const QString& carpetaTrabajo = {});
+// Writes the script into the work folder, replacing an older one; returns
 // true, or false after a message box naming the file and the cause.
 bool EscribirGuion(const Entorno& entorno, const Guion& guion);
 
@@ -83,18 +84,18 @@ Guion GuionParaImagenSalida(int tipo, const QString& salida);             // Bat
 Guion GuionAuxiliares();                                                  // auxiliares.bat
 Guion GuionCambios(const QString& entrada);                               // cambios.bat
 Guion GuionMarcarJp2Pasos(const QString& entrada);                        // batmarcarjp2pasos.bat
-// bitmap is a bare name in the auxiliary folder, e.g. jpgEnBmp.bmp.
+// bitmap is a bare name in the work folder, e.g. jpgEnBmp.bmp.
 Guion GuionMarca(const QString& bitmap);                                  // marca.bat
 // formato 1 is JPEG (convertir), 2 is JPEG 2000 (jasper).
 Guion GuionConvertirEnOut(int formato, const QString& marcada);           // BatconvertirEnOut.bat
 Guion GuionConvertirImagenOriginal(int formato, const QString& original); // BatConvertirImagenOriginal.bat
 Guion GuionDesmarcarImagen();                                             // BatDesmarcarImagen.bat
 
-// The files the clean-up deletes from the auxiliary folder, in order.
+// The files the clean-up deletes from the work folder, in order.
 QStringList FicherosAuxiliares(Dialecto dialecto);
 
 // Writes jpgEnBmp.bat for a JPEG file without running it; returns false after a message.
 bool EscribirJpgEnBmp(const Entorno& entorno, const QString& entrada);
-// Writes marca.bat for a bitmap of the auxiliary folder (bare name) without
+// Writes marca.bat for a bitmap of the work folder (bare name) without
 // running it; returns false after a message.
 bool EscribirMarcaBat(const Entorno& entorno, const QString& bitmap);

@@ -21,14 +21,15 @@
 #include <QStyle>
 
 namespace {
-Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s)
+Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s, const CarpetaTrabajo& trabajo)
 {
-    return Entorno{rutaAplicacion, Dialecto::Posix, s.procesos, s.mensajes};
+    return Entorno{rutaAplicacion, Dialecto::Posix, s.procesos, s.mensajes, trabajo.Ruta()};
 }
 } // namespace
 
-MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios)
-    : estado(EntornoDe(rutaAplicacion, servicios), servicios.dialogo, servicios.preguntas),
+MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, const QString& baseTrabajo)
+    : carpetaTrabajo_(baseTrabajo),
+      estado(EntornoDe(rutaAplicacion, servicios, carpetaTrabajo_), servicios.dialogo, servicios.preguntas),
       area(new QMdiArea),
       ventanas(area),
       servicios_(servicios)
@@ -50,13 +51,19 @@ MDIForm1::~MDIForm1()
     ventanas.Abandonar();
 }
 
-void MDIForm1::Iniciar()
+bool MDIForm1::Iniciar()
 {
+    // Without its own folder the workbench would write into {A}: it does not start.
+    if (!carpetaTrabajo_.Creada()) {
+        servicios_.mensajes->MostrarError(carpetaTrabajo_.Error());
+        return false;
+    }
     const QByteArray geometria = GeometriaGuardada();
     if (geometria.isEmpty() || !restoreGeometry(geometria))
         TamanoInicial();
     show();
     ventanas.Obtener<FormImagen>()->Show();
+    return true;
 }
 
 QSize MDIForm1::TamanoNecesario() const
@@ -210,6 +217,7 @@ void MDIForm1::closeEvent(QCloseEvent* e)
         GuardarGeometria();
         ventanas.DescargarTodas();
     }
+    carpetaTrabajo_.Eliminar();
     e->accept();
 }
 
@@ -220,6 +228,7 @@ void MDIForm1::Salir()
     // The application ends at once: no window's closing step runs.
     terminando_ = true;
     ventanas.Abandonar();
+    carpetaTrabajo_.Eliminar();
     servicios_.terminar();
 }
 

@@ -2,6 +2,7 @@
 // It owns the shared state and the registry of child windows.
 #pragma once
 
+#include "CarpetaTrabajo.h"
 #include "EstadoCompartido.h"
 #include "RegistroVentanas.h"
 #include "Servicios.h"
@@ -13,14 +14,19 @@ class QMenu;
 
 class MDIForm1 : public QMainWindow {
 public:
-    // rutaAplicacion is {A}, the folder that holds the auxiliary folder.
-    MDIForm1(const QString& rutaAplicacion, const Servicios& servicios);
+    // rutaAplicacion is {A}, the folder that holds the auxiliary folder with
+    // the tools. The private work folder is made here, under baseTrabajo.
+    MDIForm1(const QString& rutaAplicacion, const Servicios& servicios,
+             const QString& baseTrabajo = CarpetaTrabajo::BasePorDefecto());
     ~MDIForm1() override;
 
     // Start-up: shows the main window, with the geometry it had when it was
     // last closed, or the first time large enough for its largest work window
-    // (maximised on a smaller screen), and the empty image window.
-    void Iniciar();
+    // (maximised on a smaller screen), and the empty image window. Returns
+    // false, after a message, when the work folder could not be made.
+    bool Iniciar();
+    // Removes the work folder (Salir, closing the main window, the end).
+    void EliminarCarpetaTrabajo() { carpetaTrabajo_.Eliminar(); }
 
     // The client size that shows the largest work window whole: its design
     // size, the child window's frame and the menu bar.
@@ -29,6 +35,10 @@ public:
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
+private:
+    CarpetaTrabajo carpetaTrabajo_;  // made before the state that names it
+
+public:
     EstadoCompartido estado;
     QMdiArea* area;
     RegistroVentanas ventanas;

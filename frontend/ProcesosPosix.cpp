@@ -2,23 +2,89 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
+
+namespace {
+
+// Written by the signal handler, which may do nothing else safely: the
+// signal's number, and one byte into a pipe that wakes the event loop.
+volatile std::sig_atomic_t senalRecibida = 0;
+int tuboSenales[2] = {-1, -1};
+
+void AlRecibirSenal(int senal)
+{
+    const int guardado = errno;
+    senalRecibida = senal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(tuboSenales[1], &byte, 1);
+    errno = guardado;
+}
+
+constexpr int kSenalesDeFin[] = {SIGINT, SIGTERM, SIGHUP};
+
+} // namespace
 
 ProcesosPosix::~ProcesosPosix()
 {
     // Whatever still runs is left to end by itself; reap what has ended.
     for (qint64 pid : hijos_)
         waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+}
+
+void ProcesosPosix::AtenderSenales(std::function<void()> alFinal)
+{
+    alFinal_ = std::move(alFinal);
+    if (tuboSenales[0] < 0 && ::pipe2(tuboSenales, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* aviso = new QSocketNotifier(tuboSenales[0], QSocketNotifier::Read, qApp);
+    QObject::connect(aviso, &QSocketNotifier::activated, aviso, [this] {
+        if (senalRecibida)
+            TerminarPorSenal(senalRecibida);
+    });
+    struct sigaction accion {};
+    accion.sa_handler = AlRecibirSenal;
+    sigemptyset(&accion.sa_mask);
+    accion.sa_flags = SA_RESTART;
+    for (int senal : kSenalesDeFin)
+        ::sigaction(senal, &accion, nullptr);
+}
+
+void ProcesosPosix::TerminarPorSenal(int senal)
+{
+    // The scripts run in sessions of their own: the group takes the tool too.
+    for (qint64 pid : hijos_)
+        ::kill(-static_cast<pid_t>(pid), SIGTERM);
+    for (int espera = 0; espera < 20 && !hijos_.isEmpty(); ++espera) {
+        for (qint64 pid : QList<qint64>(hijos_))
+            if (::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG) != 0)
+                hijos_.removeAll(pid);
+        if (!hijos_.isEmpty())
+            QThread::msleep(100);
+    }
+    for (qint64 pid : hijos_) {
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+    }
+    hijos_.clear();
+    if (alFinal_)
+        alFinal_();
+    std::signal(senal, SIG_DFL);
+    std::raise(senal);
+    std::_Exit(128 + senal);
 }
 
 qint64 ProcesosPosix::IniciarOculto(const QStringList& argv, const QString& ficheroErrores, QString* error)
@@ -93,6 +159,9 @@ void ProcesosPosix::CerrarProceso(qintptr proceso)
 void ProcesosPosix::Dormir(int milisegundos)
 {
     QThread::msleep(static_cast<unsigned long>(milisegundos));
+    // The wait runs no event loop; an ending signal is seen here.
+    if (alFinal_ && senalRecibida)
+        TerminarPorSenal(senalRecibida);
 }
 
 qintptr ProcesosPosix::BuscarVentana(const QString& titulo)

@@ -3,10 +3,20 @@
 
 #include "Servicios.h"
 #include <QHash>
+#include <functional>
 
 class ProcesosPosix : public ServiciosProceso {
 public:
     ~ProcesosPosix() override;
+
+    // From now on SIGINT, SIGTERM and SIGHUP end the workbench in order: the
+    // running script and its tool are asked to stop (SIGTERM, SIGKILL after
+    // two seconds), alFinal runs (it removes the work folder), and the process
+    // ends by the same signal. This happens at once from the event loop, or at
+    // the next pass of a tool's wait, which runs no event loop. Once per
+    // process; needs the application object.
+    void AtenderSenales(std::function<void()> alFinal);
+
     qint64 IniciarOculto(const QStringList& argv, const QString& ficheroErrores, QString* error) override;
     qintptr AbrirProceso(qint64 pid) override;
     bool LeerCodigoSalida(qintptr proceso, int& codigo) override;
@@ -16,6 +26,9 @@ public:
     bool PedirCierre(qintptr ventana) override;
 
 private:
+    [[noreturn]] void TerminarPorSenal(int senal);
+
     QHash<qint64, int> terminados_;  // exit codes of reaped children, by pid
     QList<qint64> hijos_;            // children not yet reaped
+    std::function<void()> alFinal_;
 };

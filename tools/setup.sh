@@ -1,9 +1,12 @@
 #!/bin/sh
-# Installs what the build and the tests need on a Debian 12 machine and, when the
-# system has no libjpeg-turbo 3, builds one from Debian's source package into a
-# cache under build/deps that later builds reuse.
+# Installs what the build, the tests and the package need on a Debian 12
+# machine and, when the system has no libjpeg-turbo 3, builds one from Debian's
+# source package (unstable suite) into a cache under build/deps that later
+# builds reuse. The source package comes from the machine's own Debian archive,
+# as its apt sources name it (tools/debian-source), or from the archive that
+# QVE_DEBIAN_MIRROR names.
 #
-#   tools/setup.sh          build and test dependencies
+#   tools/setup.sh          build, test and package dependencies
 #   tools/setup.sh --extra  also the tools of the benchmarks and screenshots
 set -eu
 
@@ -12,7 +15,7 @@ deps="$top/build/deps"
 
 packages="cmake g++ make pkg-config ca-certificates xz-utils
 qt6-base-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools libgtest-dev
-fonts-liberation nasm"
+fonts-liberation nasm file dpkg-dev lintian"
 if [ "${1:-}" = "--extra" ]; then
     packages="$packages hyperfine time xvfb imagemagick x11-utils clang libclang-rt-14-dev"
 fi
@@ -49,14 +52,45 @@ fi
 echo "setup: building libjpeg-turbo 3 from Debian's source package (about a minute)"
 work="$deps/libjpeg-turbo-src"
 rm -rf "$work" "$prefix"
-mkdir -p "$work/lists/partial"
+mkdir -p "$work/lists/partial" "$work/sources.list.d"
+: >"$work/sources.list"
 # A private source list for the unstable suite, so the system's apt configuration is not touched.
-echo "deb-src http://deb.debian.org/debian unstable main" > "$work/sources.list"
-apt_opts="-o Dir::Etc::sourcelist=$work/sources.list -o Dir::Etc::sourceparts=- -o Dir::State::Lists=$work/lists -o APT::Get::List-Cleanup=0 -o Debug::NoDropPrivs=1 -o APT::Sandbox::User=root"
+fuente="$work/sources.list.d/unstable.sources"
+if [ -n "${QVE_DEBIAN_MIRROR:-}" ]; then
+    printf 'Types: deb-src\nURIs: %s\nSuites: unstable\nComponents: main\n' "$QVE_DEBIAN_MIRROR" >"$fuente"
+elif ! "$top/tools/debian-source" >"$fuente"; then
+    cat >&2 <<EOF
+setup: libjpeg-turbo 3 is needed, and no Debian archive was found in the apt
+sources (sources.list and sources.list.d/) to fetch its source package from.
+Either
+  - add your Debian archive to the apt sources, e.g. a file
+    /etc/apt/sources.list.d/debian.sources with the lines
+        Types: deb
+        URIs: <the address of your Debian mirror>
+        Suites: bookworm
+        Components: main
+  - or run: QVE_DEBIAN_MIRROR=<the address of your Debian mirror> $0
+  - or install libjpeg-turbo 3 (its pkg-config files libjpeg and libturbojpeg)
+    yourself.
+EOF
+    exit 1
+fi
+mirror=$(sed -n 's/^URIs: *//p' "$fuente")
+apt_opts="-o Dir::Etc::sourcelist=$work/sources.list -o Dir::Etc::sourceparts=$work/sources.list.d -o Dir::State::Lists=$work/lists -o APT::Get::List-Cleanup=0 -o Debug::NoDropPrivs=1 -o APT::Sandbox::User=root"
+log="$work/apt.log"
 # shellcheck disable=SC2086
-apt-get -qq $apt_opts update
-# shellcheck disable=SC2086
-(cd "$work" && apt-get -qq $apt_opts --download-only source libjpeg-turbo >/dev/null 2>&1)
+if ! { apt-get -qq $apt_opts update &&
+       (cd "$work" && apt-get -qq $apt_opts --download-only source libjpeg-turbo); } >"$log" 2>&1 ||
+   ! ls "$work"/libjpeg-turbo_*.orig.tar.gz >/dev/null 2>&1; then
+    tail -n 20 "$log" >&2
+    cat >&2 <<EOF
+setup: could not fetch libjpeg-turbo's source package from the unstable suite
+of $mirror (the Debian archive of the apt sources). If that archive has no
+unstable suite (a local or partial mirror), run again with a full Debian
+mirror: QVE_DEBIAN_MIRROR=<address> $0
+EOF
+    exit 1
+fi
 orig=$(ls "$work"/libjpeg-turbo_*.orig.tar.gz | head -n 1)
 mkdir -p "$work/src"
 tar -xzf "$orig" -C "$work/src" --strip-components=1

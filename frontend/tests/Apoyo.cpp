@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QScrollBar>
@@ -65,8 +67,10 @@ bool CarpetaAplicacion::Real(const QString& herramienta)
 CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
 {
     ruta_ = base_.filePath(nombre);
+    trabajo_ = base_.filePath("trabajo it's $(echo x) `z`");
     usuario_ = base_.filePath("usuario con blancos");
     QDir().mkpath(ruta_ + "/auxiliar");
+    QDir().mkpath(trabajo_);
     QDir().mkpath(usuario_);
     for (const QString h : {"convertir", "jasper", "marca", "desmarca"}) {
         const QString real = RutaHerramienta(h);
@@ -82,6 +86,16 @@ CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
 QString CarpetaAplicacion::Auxiliar(const QString& nombre) const
 {
     return ruta_ + "/auxiliar" + (nombre.isEmpty() ? QString() : "/" + nombre);
+}
+
+QString CarpetaAplicacion::Trabajo(const QString& nombre) const
+{
+    return trabajo_ + (nombre.isEmpty() ? QString() : "/" + nombre);
+}
+
+Entorno CarpetaAplicacion::EntornoPosix(ServiciosProceso* procesos, ServicioMensajes* mensajes) const
+{
+    return Entorno{ruta_, Dialecto::Posix, procesos, mensajes, trabajo_};
 }
 
 QString CarpetaAplicacion::Usuario(const QString& nombre) const
@@ -183,13 +197,37 @@ QStringList Ficheros(const QString& carpeta)
     return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-Banco::Banco()
+QStringList Inventario(const QString& raiz)
+{
+    QStringList r;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        r << f.filePath() + " " + QString::number(f.size()) + " " +
+                 QString::number(f.lastModified().toMSecsSinceEpoch());
+    }
+    r.sort();
+    return r;
+}
+
+Banco::Banco() : propia_(std::make_unique<CarpetaAplicacion>()), carpeta(*propia_)
+{
+    Arrancar();
+}
+
+Banco::Banco(CarpetaAplicacion& compartida) : carpeta(compartida)
+{
+    Arrancar();
+}
+
+void Banco::Arrancar()
 {
     // The test main points the settings to a folder of its own.
     QSettings().clear();
     servicios = Servicios{&procesos, &mensajes, &dialogo, &preguntas, [this] { ++terminado; }};
     mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), servicios);
-    mdi->Iniciar();
+    EXPECT_TRUE(mdi->Iniciar()) << mensajes.textos.join("\n").toStdString();
 }
 
 void Banco::Reiniciar()
@@ -198,7 +236,13 @@ void Banco::Reiniciar()
     mdi.reset();
     Asentar();
     mdi = std::make_unique<MDIForm1>(carpeta.Ruta(), servicios);
-    mdi->Iniciar();
+    EXPECT_TRUE(mdi->Iniciar()) << mensajes.textos.join("\n").toStdString();
+}
+
+QString Banco::Trabajo(const QString& nombre) const
+{
+    const QString carpetaTrabajo = mdi->estado.entorno.carpetaTrabajo;
+    return nombre.isEmpty() ? carpetaTrabajo : carpetaTrabajo + "/" + nombre;
 }
 
 Banco::~Banco()

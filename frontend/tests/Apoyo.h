@@ -1,5 +1,6 @@
 // What the tests share: scripted dialogs, collected messages, faked process
-// services, and a temporary application folder with the tools in auxiliar/.
+// services, and a temporary application folder with the tools in auxiliar/
+// and a work folder beside it.
 #pragma once
 
 #include "Entorno.h"
@@ -35,12 +36,18 @@ public:
 
 // A temporary application folder {A} whose name holds blanks and shell
 // characters, with auxiliar/ and the tools in it: the real ones when they are
-// part of the build, the stand-ins otherwise.
+// part of the build, the stand-ins otherwise. Beside it, a work folder with
+// such a name too, for tests that run scripts without a workbench.
 class CarpetaAplicacion {
 public:
     explicit CarpetaAplicacion(const QString& nombre = "apl con blancos it's $(echo x) & \"y\"; `z`");
     QString Ruta() const { return ruta_; }
+    // A file of {A}/auxiliar, where the tools are installed.
     QString Auxiliar(const QString& nombre = {}) const;
+    // A file of the work folder beside {A}.
+    QString Trabajo(const QString& nombre = {}) const;
+    // The Posix scripts' environment on {A} and that work folder.
+    Entorno EntornoPosix(ServiciosProceso* procesos, ServicioMensajes* mensajes) const;
     // Returns a path in a second temporary folder for the user's files.
     QString Usuario(const QString& nombre) const;
     // Replaces a tool with a sh script of the given body.
@@ -57,6 +64,7 @@ public:
 private:
     QTemporaryDir base_;
     QString ruta_;
+    QString trabajo_;
     QString usuario_;
 };
 
@@ -81,15 +89,26 @@ QImage Leer(const QString& ruta);
 void Crear(const QString& ruta, const QByteArray& contenido = "x");
 // Returns the names of the files in a folder.
 QStringList Ficheros(const QString& carpeta);
+// Returns every file and folder under a root with its size and time, sorted,
+// to see whether anything was written there.
+QStringList Inventario(const QString& raiz);
 
 // The main window on a temporary application folder, started as the program
-// starts it the first time (no settings remembered), with real processes,
-// scripted dialogs and questions, and collected messages.
+// starts it the first time (no settings remembered), with its private work
+// folder, real processes, scripted dialogs and questions, and collected
+// messages. Two workbenches may share one {A}.
 class Banco {
 public:
     Banco();
+    explicit Banco(CarpetaAplicacion& compartida);
     ~Banco();
-    CarpetaAplicacion carpeta;
+
+private:
+    void Arrancar();
+    std::unique_ptr<CarpetaAplicacion> propia_;
+
+public:
+    CarpetaAplicacion& carpeta;
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
     DialogoGuionado dialogo;
@@ -102,6 +121,9 @@ public:
     // Closes the main window as the user would and starts the program again
     // on the same folder and settings (what it remembers between runs).
     void Reiniciar();
+    // A file of the workbench's private work folder (the folder stays named
+    // after it is removed).
+    QString Trabajo(const QString& nombre = {}) const;
     // Triggers a menu action as the user would.
     void Menu(QAction* accion);
     // Lets deferred deletions of unloaded windows happen.

@@ -1,5 +1,6 @@
 #include "Arranque.h"
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@ int main(int argc, char* argv[])
     // The user's own settings are never touched: every run has a folder of its own.
     QTemporaryDir configuracion;
     qputenv("XDG_CONFIG_HOME", configuracion.path().toLocal8Bit());
+    // Every workbench of the tests makes its private work folder under here,
+    // never in the runtime folder of the user who runs them.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication app(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configuracion.path());
     PrepararAplicacion(app);

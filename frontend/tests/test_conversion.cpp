@@ -71,7 +71,7 @@ TEST(Conversion, BmpToJpgToBmpToJp2ToBmpWithAwkwardNames)
     Abrir(b, base + ".jp2");
     EXPECT_EQ(f->Picture1->size(), QSize(64, 48));
     EXPECT_EQ(f->Label1->text(), base + ".jp2");
-    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("ImgCorrecta.bmp")));
+    EXPECT_FALSE(QFile::exists(b.Trabajo("ImgCorrecta.bmp")));
     QFile::remove(bmp);
     Convertir(b);
     EXPECT_EQ(Leer(bmp).size(), QSize(64, 48));
@@ -80,7 +80,7 @@ TEST(Conversion, BmpToJpgToBmpToJp2ToBmpWithAwkwardNames)
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
     EXPECT_FALSE(QFile::exists("inyectado"));
     EXPECT_EQ(Ficheros(b.carpeta.Usuario("")).filter("inyectado").size(), 3) << "only the .bmp, .jpg and .jp2";
-    for (const QString& fichero : Ficheros(b.carpeta.Auxiliar()))
+    for (const QString& fichero : Ficheros(b.Trabajo()))
         EXPECT_FALSE(fichero.endsWith(".sh")) << fichero.toStdString() << " left behind";
 }
 
@@ -192,8 +192,8 @@ TEST(Conversion, AJp2OpenedForMarkingKeepsItsDisplayCopy)
     b.Menu(b.mdi->MnuItemJ2kUnaVez);
     Abrir(b, jp2);
     EXPECT_EQ(b.dialogo.filtros.last(), "JPG2000 (*.jp2)|*.jp2");
-    EXPECT_EQ(b.estado().rutaImgCorrecta, b.carpeta.Auxiliar("ImgCorrecta.bmp"));
-    EXPECT_EQ(Leer(b.carpeta.Auxiliar("ImgCorrecta.bmp")).size(), QSize(24, 16));
+    EXPECT_EQ(b.estado().rutaImgCorrecta, b.Trabajo("ImgCorrecta.bmp"));
+    EXPECT_EQ(Leer(b.Trabajo("ImgCorrecta.bmp")).size(), QSize(24, 16));
     EXPECT_EQ(b.mdi->ventanas.SiCargada<FormMarcar>()->Picture1->size(), QSize(24, 16));
     EXPECT_EQ(b.estado().ficheroSalida, jp2);
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
@@ -204,13 +204,13 @@ TEST(Conversion, AJp2ThatCannotBeConvertedForDisplayLeavesTheWindowAsItWas)
     Banco b;
     const QString jp2 = b.carpeta.Usuario("roto.jp2");
     Crear(jp2, "no es JPEG 2000");
-    Crear(b.carpeta.Auxiliar("ImgCorrecta.bmp"), "copia de una ejecución anterior");
+    Crear(b.Trabajo("ImgCorrecta.bmp"), "copia de una ejecución anterior");
     b.Menu(b.mdi->mnuItemJ2KToBMP);
     FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
     Abrir(b, jp2);
 
     ASSERT_EQ(b.mensajes.textos.size(), 1);
-    EXPECT_TRUE(b.mensajes.textos[0].contains(b.carpeta.Auxiliar("ImgCorrecta.bmp")))
+    EXPECT_TRUE(b.mensajes.textos[0].contains(b.Trabajo("ImgCorrecta.bmp")))
         << b.mensajes.textos[0].toStdString();
     EXPECT_FALSE(f->Picture1->isVisibleTo(f));
     EXPECT_TRUE(b.estado().CommonDialog1.FileName.isEmpty());

@@ -60,7 +60,7 @@ public:
 
 Entorno EntornoFalso(ProcesosFalsos& p, MensajesRecogidos& m)
 {
-    return Entorno{"/opt/qve", Dialecto::Posix, &p, &m};
+    return Entorno{"/opt/qve", Dialecto::Posix, &p, &m, "/run/qve/trabajo"};
 }
 
 TEST(EsperaDeHerramienta, PollsEvery100msUntilTheProcessEnds)
@@ -68,9 +68,9 @@ TEST(EsperaDeHerramienta, PollsEvery100msUntilTheProcessEnds)
     ProcesosFalsos p;
     MensajesRecogidos m;
     p.codigos = {259, 259, 5};
-    const Ejecucion r = EjecutarYEsperar(EntornoFalso(p, m), "/auxiliar/convertir.sh");
+    const Ejecucion r = EjecutarYEsperar(EntornoFalso(p, m), "convertir.sh");
 
-    EXPECT_EQ(p.orden, (QStringList{"/bin/sh", "/opt/qve/auxiliar/convertir.sh"}));
+    EXPECT_EQ(p.orden, (QStringList{"/bin/sh", "/run/qve/trabajo/convertir.sh"}));
     const QString pasada = "leer,dormir 100,buscar Finalizado - prog1";
     EXPECT_EQ(p.llamadas.join(","),
               "iniciar,abrir 42," + pasada + "," + pasada + "," + pasada + ",leer,cerrar");
@@ -87,7 +87,7 @@ TEST(EsperaDeHerramienta, EndsAfterOnePassWhenTheFinishedWindowExistsOrTheProces
         MensajesRecogidos m;
         p.codigos = {259};
         p.ventana = 99;
-        const Ejecucion r = EjecutarYEsperar(EntornoFalso(p, m), "/auxiliar/x.sh");
+        const Ejecucion r = EjecutarYEsperar(EntornoFalso(p, m), "x.sh");
         EXPECT_EQ(p.llamadas.count("dormir 100"), 1);
         EXPECT_TRUE(p.llamadas.contains("cerrar ventana 99"));
         EXPECT_FALSE(r.codigo.has_value()) << "still running: status unknown";
@@ -97,7 +97,7 @@ TEST(EsperaDeHerramienta, EndsAfterOnePassWhenTheFinishedWindowExistsOrTheProces
         MensajesRecogidos m;
         p.codigos = {259};
         p.abre = false;
-        const Ejecucion r = EjecutarYEsperar(EntornoFalso(p, m), "/auxiliar/x.sh");
+        const Ejecucion r = EjecutarYEsperar(EntornoFalso(p, m), "x.sh");
         EXPECT_EQ(p.llamadas.count("dormir 100"), 1);
         EXPECT_FALSE(p.llamadas.contains("leer"));
         EXPECT_FALSE(r.codigo.has_value());
@@ -111,7 +111,7 @@ TEST(EsperaDeHerramienta, OurFinishedWindowEndsTheWaitOfARealProcess)
     CarpetaAplicacion carpeta;
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
-    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    const Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
     carpeta.HerramientaSh("convertir", "sleep 2");
     ASSERT_TRUE(EscribirGuion(e, GuionConvertir("a.bmp", "a.jpg")));
     QWidget parecida, finalizado;
@@ -122,7 +122,7 @@ TEST(EsperaDeHerramienta, OurFinishedWindowEndsTheWaitOfARealProcess)
 
     QElapsedTimer reloj;
     reloj.start();
-    const Ejecucion r = EjecutarYEsperar(e, "/auxiliar/convertir.sh");
+    const Ejecucion r = EjecutarYEsperar(e, "convertir.sh");
     EXPECT_LT(reloj.elapsed(), 1500);
     EXPECT_FALSE(r.codigo.has_value());
     QCoreApplication::processEvents();
@@ -135,21 +135,21 @@ protected:
     CarpetaAplicacion carpeta;
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
-    Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
 };
 
 TEST_F(EjecucionComprobada, TheToolStatusAndMessageReachTheRunnerThroughTheScript)
 {
     carpeta.HerramientaSh("convertir", "echo 'convertir: no se puede leer la entrada' >&2; exit 3");
     ASSERT_TRUE(EscribirGuion(e, GuionConvertir("/no/existe.bmp", carpeta.Usuario("f.jpg"))));
-    const Ejecucion r = EjecutarYEsperar(e, "/auxiliar/convertir.sh");
+    const Ejecucion r = EjecutarYEsperar(e, "convertir.sh");
     EXPECT_EQ(r.codigo, 3);
     EXPECT_EQ(r.mensajes, "convertir: no se puede leer la entrada");
-    EXPECT_FALSE(QFile::exists(carpeta.Auxiliar("convertir.sh"))) << "deleted itself although the tool failed";
+    EXPECT_FALSE(QFile::exists(carpeta.Trabajo("convertir.sh"))) << "deleted itself although the tool failed";
 
     carpeta.HerramientaSh("convertir", "exit 0");
     ASSERT_TRUE(EscribirGuion(e, GuionConvertir("/no/existe.bmp", carpeta.Usuario("f.jpg"))));
-    EXPECT_EQ(EjecutarYEsperar(e, "/auxiliar/convertir.sh").codigo, 0);
+    EXPECT_EQ(EjecutarYEsperar(e, "convertir.sh").codigo, 0);
 }
 
 TEST_F(EjecucionComprobada, AFailingToolGivesOneMessageNamingTheOutputTheStatusAndTheToolsMessage)
@@ -164,13 +164,13 @@ TEST_F(EjecucionComprobada, AFailingToolGivesOneMessageNamingTheOutputTheStatusA
                "jasper: formato desconocido").toStdString());
 }
 
-TEST_F(EjecucionComprobada, AStaleOutputOfTheAuxiliaryFolderNeverPassesForThisRunsOwn)
+TEST_F(EjecucionComprobada, AStaleOutputOfTheWorkFolderNeverPassesForThisRunsOwn)
 {
     carpeta.HerramientaSh("jasper", "exit 0");
-    Crear(carpeta.Auxiliar("ImgCorrecta.bmp"), "de una ejecución anterior");
+    Crear(carpeta.Trabajo("ImgCorrecta.bmp"), "de una ejecución anterior");
     QString ruta;
     EXPECT_FALSE(ConvertirParaMostrar(e, carpeta.Usuario("foto.jp2"), ruta));
-    EXPECT_EQ(ruta, carpeta.Auxiliar("ImgCorrecta.bmp"));
+    EXPECT_EQ(ruta, carpeta.Trabajo("ImgCorrecta.bmp"));
     EXPECT_FALSE(QFile::exists(ruta));
     ASSERT_EQ(mensajes.textos.size(), 1);
     EXPECT_EQ(mensajes.textos[0], "No se ha podido crear el fichero \"" + ruta +
@@ -195,13 +195,13 @@ TEST_F(EjecucionComprobada, AUserOutputIsKeptButMustBeRewrittenByTheRun)
     EXPECT_EQ(mensajes.textos.size(), 1);
 }
 
-TEST_F(EjecucionComprobada, AnAuxiliaryFolderThatCannotBeWrittenIsAMessage)
+TEST_F(EjecucionComprobada, AWorkFolderThatCannotBeWrittenIsAMessage)
 {
-    ASSERT_TRUE(QDir(carpeta.Auxiliar()).removeRecursively());
+    ASSERT_TRUE(QDir(carpeta.Trabajo()).removeRecursively());
     EXPECT_FALSE(BorrarImgCorrecta(e));
     ASSERT_EQ(mensajes.textos.size(), 1);
     EXPECT_TRUE(mensajes.textos[0].startsWith("No se puede escribir el fichero \"" +
-                                              carpeta.Auxiliar("borrarImgcorrecta.sh") + "\": "))
+                                              carpeta.Trabajo("borrarImgcorrecta.sh") + "\": "))
         << mensajes.textos[0].toStdString();
 }
 

@@ -26,17 +26,23 @@ TEST(FicherosTexto, LinesEndAtCrLfOrALoneCrAndEachGetsCrLf)
         EXPECT_EQ(LineasConCrLf(c.bytes), c.texto) << c.bytes.toStdString();
 }
 
-TEST(FicherosTexto, ReadsFromTheAuxiliaryFolderOrNamesTheMissingFile)
+// A tool's file comes from the work folder, formula.txt from beside the tools.
+TEST(FicherosTexto, ReadsFromTheWorkOrTheInstalledFolderOrNamesTheMissingFile)
 {
     CarpetaAplicacion carpeta;
     MensajesRecogidos mensajes;
-    const Entorno e{carpeta.Ruta(), Dialecto::Posix, nullptr, &mensajes};
-    Crear(carpeta.Auxiliar("zig0i.txt"), "1.5 \r\n2.5 \r\n");
+    const Entorno e = carpeta.EntornoPosix(nullptr, &mensajes);
+    Crear(carpeta.Trabajo("zig0i.txt"), "1.5 \r\n2.5 \r\n");
+    Crear(carpeta.Auxiliar("zig0i.txt"), "de otro sitio");
     EXPECT_EQ(LeerFicheroTexto(e, "zig0i.txt"), "1.5 \r\n2.5 \r\n");
+    Crear(carpeta.Trabajo("formula.txt"), "de otro sitio");
+    QFile formula(QVE_FORMULA);
+    ASSERT_TRUE(formula.open(QIODevice::ReadOnly));
+    EXPECT_EQ(LeerFicheroTexto(e, "formula.txt"), LineasConCrLf(formula.readAll()));
 
     EXPECT_FALSE(LeerFicheroTexto(e, "res.txt").has_value());
     ASSERT_EQ(mensajes.textos.size(), 1);
-    EXPECT_TRUE(mensajes.textos[0].startsWith("No se puede leer el fichero \"" + carpeta.Auxiliar("res.txt") + "\""));
+    EXPECT_TRUE(mensajes.textos[0].startsWith("No se puede leer el fichero \"" + carpeta.Trabajo("res.txt") + "\""));
 
     const QString marca = carpeta.Usuario("foto_Marca_Generada.txt");
     Crear(marca, "0.1 -0.2 \r\n\r\n");

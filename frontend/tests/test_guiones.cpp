@@ -87,25 +87,32 @@ TEST(GuionesWindows, CleanUpDeletesTheListInOrderThenItself)
         cuerpo << QString("del \"C:\\QVE\\auxiliar\\%1\"").arg(f);
     EXPECT_EQ(TextoGuion(GuionAuxiliares(), A, Dialecto::Windows).toStdString(),
               Esperado("FicherosAuxiliares.bat", cuerpo, "auxiliares.bat").toStdString());
-    EXPECT_EQ(RutaRelativaGuion(Dialecto::Windows, "auxiliares"), "\\auxiliar\\auxiliares.bat");
 }
 
+// The tools are named in {A}/auxiliar; the script, its cd and the files it
+// makes are in the work folder.
 TEST(GuionesPosix, LayoutQuotingAndStatusLines)
 {
-    EXPECT_EQ(TextoGuion(GuionConvertir("/img/it's.bmp", "/img/it's.jpg"), "/opt/q v e", Dialecto::Posix)
+    const QString w = "/run/u/trabajo-qve/it's-7-aB3dE9";
+    const std::string cabecera = "#\n#\ntrap 'exit \"${estado:-$?}\"' EXIT\necho\n";
+    EXPECT_EQ(TextoGuion(GuionConvertir("/img/it's.bmp", "/img/it's.jpg"), "/opt/q v e", Dialecto::Posix, w)
                   .toStdString(),
-              "# convertir.bat\n#\n#\ntrap 'exit \"${estado:-$?}\"' EXIT\necho\n"
-              "'/opt/q v e/auxiliar/convertir' -i '/img/it'\\''s.bmp' -o '/img/it'\\''s.jpg' || estado=$?\n"
-              "rm -f -- '/opt/q v e/auxiliar/convertir.sh'\n");
-    EXPECT_EQ(TextoGuion(GuionMarca("jpgEnBmp.bmp"), "/opt/qve", Dialecto::Posix).toStdString(),
-              "# marcar.bat\n#\n#\ntrap 'exit \"${estado:-$?}\"' EXIT\necho\n"
-              "cd -- '/opt/qve/auxiliar' || exit\n"
-              "./marca 'jpgEnBmp.bmp' || estado=$?\n"
-              "rm -f -- '/opt/qve/auxiliar/marca.sh'\n");
-    const QString limpieza = TextoGuion(GuionAuxiliares(), "/opt/qve", Dialecto::Posix);
-    EXPECT_TRUE(limpieza.contains("rm -f -- '/opt/qve/auxiliar/jpgEnBmp.sh' || estado=$?\n"));
-    EXPECT_TRUE(limpieza.contains("rm -f -- '/opt/qve/auxiliar/derror.txt' || estado=$?\n"));
-    EXPECT_EQ(RutaRelativaGuion(Dialecto::Posix, "convABMP"), "/auxiliar/convABMP.sh");
+              "# convertir.bat\n" + cabecera +
+                  "'/opt/q v e/auxiliar/convertir' -i '/img/it'\\''s.bmp' -o '/img/it'\\''s.jpg' || estado=$?\n"
+                  "rm -f -- '/run/u/trabajo-qve/it'\\''s-7-aB3dE9/convertir.sh'\n");
+    EXPECT_EQ(TextoGuion(GuionJpgEnBmp("/img/a.jpg"), "/opt/qve", Dialecto::Posix, "/w").toStdString(),
+              "# BatBMPenJPG.bat\n" + cabecera +
+                  "'/opt/qve/auxiliar/convertir' -i '/img/a.jpg' -o '/w/jpgEnBmp.bmp' || estado=$?\n"
+                  "rm -f -- '/w/jpgEnBmp.sh'\n");
+    EXPECT_EQ(TextoGuion(GuionMarca("jpgEnBmp.bmp"), "/opt/qve", Dialecto::Posix, "/w").toStdString(),
+              "# marcar.bat\n" + cabecera +
+                  "cd -- '/w' || exit\n"
+                  "'/opt/qve/auxiliar/marca' 'jpgEnBmp.bmp' || estado=$?\n"
+                  "rm -f -- '/w/marca.sh'\n");
+    const QString limpieza = TextoGuion(GuionAuxiliares(), "/opt/qve", Dialecto::Posix, "/w");
+    EXPECT_TRUE(limpieza.contains("rm -f -- '/w/jpgEnBmp.sh' || estado=$?\n"));
+    EXPECT_TRUE(limpieza.contains("rm -f -- '/w/derror.txt' || estado=$?\n"));
+    EXPECT_FALSE(limpieza.contains("/opt/qve")) << "the clean-up never touches the installed folder";
 }
 
 // The script runs in the test's working folder, where an executed $(...) or
@@ -117,7 +124,7 @@ TEST(GuionesPosix, NamesWithShellCharactersReachTheToolLiterally)
     ASSERT_TRUE(QFile::copy(QVE_HERRAMIENTA_FALSA, carpeta.Auxiliar("convertir")));
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
-    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    const Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
     const QString entrada = EscribirBmp(carpeta.Usuario("it's $(touch inyectado) & \"y\"; `touch inyectado2`.bmp"), 8, 8);
     const QString salida = carpeta.Usuario("it's $(touch inyectado) & \"y\"; `touch inyectado2`.jpg");
 
@@ -126,17 +133,17 @@ TEST(GuionesPosix, NamesWithShellCharactersReachTheToolLiterally)
     EXPECT_FALSE(Leer(salida).isNull());
     EXPECT_FALSE(QFile::exists("inyectado"));
     EXPECT_FALSE(QFile::exists("inyectado2"));
-    EXPECT_FALSE(QFile::exists(carpeta.Auxiliar("convertir.sh"))) << "the script deletes itself";
+    EXPECT_FALSE(QFile::exists(carpeta.Trabajo("convertir.sh"))) << "the script deletes itself";
 }
 
-// marca and desmarca take their bitmap by its bare name inside the auxiliary
-// folder, so blanks in the application folder cannot split it.
-TEST(GuionesPosix, LocalToolsRunInsideTheAuxiliaryFolderWithTheBareName)
+// marca and desmarca run inside the work folder and take their bitmap by its
+// bare name, so blanks in either folder's name cannot split it.
+TEST(GuionesPosix, LocalToolsRunInsideTheWorkFolderWithTheBareName)
 {
     CarpetaAplicacion carpeta;
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
-    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    const Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
     const struct {
         Guion guion;
         const char* herramienta;
@@ -146,11 +153,11 @@ TEST(GuionesPosix, LocalToolsRunInsideTheAuxiliaryFolderWithTheBareName)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.herramienta);
         carpeta.HerramientaSh(c.herramienta, "printf '%s\\n' \"$(pwd -P)\" \"$@\" > visto.txt");
-        ASSERT_TRUE(EjecutarYComprobar(e, c.guion, {carpeta.Auxiliar("visto.txt")}));
-        QFile visto(carpeta.Auxiliar("visto.txt"));
+        ASSERT_TRUE(EjecutarYComprobar(e, c.guion, {carpeta.Trabajo("visto.txt")}));
+        QFile visto(carpeta.Trabajo("visto.txt"));
         ASSERT_TRUE(visto.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(visto.readAll()),
-                  QDir(carpeta.Auxiliar()).canonicalPath() + "\n" + c.bitmap + "\n");
+                  QDir(carpeta.Trabajo()).canonicalPath() + "\n" + c.bitmap + "\n");
     }
 }
 
@@ -159,13 +166,15 @@ TEST(GuionesPosix, CleanUpDeletesIntermediateFilesAndKeepsTheTools)
     CarpetaAplicacion carpeta;
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
-    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
+    const Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
     const QStringList antes = Ficheros(carpeta.Auxiliar());
     ASSERT_TRUE(antes.contains("formula.txt"));
     for (const QString& f : FicherosAuxiliares(Dialecto::Posix))
-        Crear(carpeta.Auxiliar(f));
+        Crear(carpeta.Trabajo(f));
+    Crear(carpeta.Trabajo("foto.jpg"));
 
     ASSERT_TRUE(BorrarFicherosAuxiliares(e));
+    EXPECT_EQ(Ficheros(carpeta.Trabajo()), QStringList{"foto.jpg"}) << "only the listed files go";
     EXPECT_EQ(Ficheros(carpeta.Auxiliar()), antes);
     EXPECT_TRUE(mensajes.textos.isEmpty());
 }
@@ -183,24 +192,24 @@ TEST(GuionesPosix, TheRealEmbedderAndDetectorRunThroughTheirScripts)
     CarpetaAplicacion carpeta;
     ProcesosPosix procesos;
     MensajesRecogidos mensajes;
-    const Entorno e{carpeta.Ruta(), Dialecto::Posix, &procesos, &mensajes};
-    EscribirBmp(carpeta.Auxiliar("jpgEnBmp.bmp"), 64, 48);
+    const Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
+    EscribirBmp(carpeta.Trabajo("jpgEnBmp.bmp"), 64, 48);
 
     ASSERT_TRUE(EjecutarYComprobar(e, GuionMarca("jpgEnBmp.bmp"),
-                                   {carpeta.Auxiliar("out.bmp"), carpeta.Auxiliar("mtotal.txt")}))
+                                   {carpeta.Trabajo("out.bmp"), carpeta.Trabajo("mtotal.txt")}))
         << mensajes.textos.join("\n").toStdString();
-    ASSERT_TRUE(QFile::copy(carpeta.Auxiliar("jpgEnBmp.bmp"), carpeta.Auxiliar("imagOriginal.bmp")));
-    ASSERT_TRUE(EjecutarYComprobar(e, GuionDesmarcarImagen(), {carpeta.Auxiliar("res.txt")}))
+    ASSERT_TRUE(QFile::copy(carpeta.Trabajo("jpgEnBmp.bmp"), carpeta.Trabajo("imagOriginal.bmp")));
+    ASSERT_TRUE(EjecutarYComprobar(e, GuionDesmarcarImagen(), {carpeta.Trabajo("res.txt")}))
         << mensajes.textos.join("\n").toStdString();
 
-    QFile::remove(carpeta.Auxiliar("imagOriginal.bmp"));
+    QFile::remove(carpeta.Trabajo("imagOriginal.bmp"));
     QImage gris(64, 48, QImage::Format_Grayscale8);
     gris.fill(128);
-    ASSERT_TRUE(gris.save(carpeta.Auxiliar("imagOriginal.bmp"), "BMP"));
-    EXPECT_FALSE(EjecutarYComprobar(e, GuionDesmarcarImagen(), {carpeta.Auxiliar("res.txt")}));
+    ASSERT_TRUE(gris.save(carpeta.Trabajo("imagOriginal.bmp"), "BMP"));
+    EXPECT_FALSE(EjecutarYComprobar(e, GuionDesmarcarImagen(), {carpeta.Trabajo("res.txt")}));
     ASSERT_EQ(mensajes.textos.size(), 1);
     EXPECT_TRUE(mensajes.textos[0].contains("24 bpp")) << mensajes.textos[0].toStdString();
-    EXPECT_FALSE(QFile::exists(carpeta.Auxiliar("res.txt"))) << "the old result is gone";
+    EXPECT_FALSE(QFile::exists(carpeta.Trabajo("res.txt"))) << "the old result is gone";
 }
 
 } // namespace

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QStringList kHerramientas{"convertir", "desmarca", "jasper", "marca", "formula.txt"};
-
 void Abrir(Banco& b, const QString& fichero)
 {
     b.dialogo.respuestas.enqueue(fichero);
@@ -55,10 +53,7 @@ QSize TamanoJp2(Banco& b, const QString& jp2)
 
 QStringList Intermedios(const Banco& b)
 {
-    QStringList r = Ficheros(b.carpeta.Auxiliar());
-    for (const QString& h : kHerramientas)
-        r.removeAll(h);
-    return r;
+    return Ficheros(b.Trabajo());
 }
 
 FormMarcar* Ventana(Banco& b) { return b.mdi->ventanas.SiCargada<FormMarcar>(); }
@@ -100,7 +95,7 @@ TEST(MarcarDeUnaVez, WritesTheMarkedImageAndTheMarkBesideTheOriginalAndMarksAgai
 
         ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
         EXPECT_EQ(TamanoMarcada(b, formato, marcada), QSize(64, 40));
-        const QByteArray mtotal = Contenido(b.carpeta.Auxiliar("mtotal.txt"));
+        const QByteArray mtotal = Contenido(b.Trabajo("mtotal.txt"));
         EXPECT_EQ(mtotal.count("\r\n"), 8 * 5) << "one line per block";
         EXPECT_EQ(Contenido(marca), mtotal + "\r\n");
         EXPECT_TRUE(f->Picture2->isVisibleTo(f));
@@ -108,9 +103,9 @@ TEST(MarcarDeUnaVez, WritesTheMarkedImageAndTheMarkBesideTheOriginalAndMarksAgai
         EXPECT_EQ(f->Label2->text(), marcada);
         EXPECT_TRUE(f->Label2->isVisibleTo(f));
         EXPECT_EQ(b.estado().ficheroMarcado, marcada);
-        EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("jpgEnBmp.bmp")));
-        EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("ImgCorrecta.bmp")));
-        EXPECT_TRUE(QFile::exists(b.carpeta.Auxiliar("zig1i.txt"))) << "the dumps stay until the window closes";
+        EXPECT_FALSE(QFile::exists(b.Trabajo("jpgEnBmp.bmp")));
+        EXPECT_FALSE(QFile::exists(b.Trabajo("ImgCorrecta.bmp")));
+        EXPECT_TRUE(QFile::exists(b.Trabajo("zig1i.txt"))) << "the dumps stay until the window closes";
 
         // The input bitmap of the first marking is gone; a second "Marca" makes it again.
         QFile::remove(marcada);
@@ -118,7 +113,7 @@ TEST(MarcarDeUnaVez, WritesTheMarkedImageAndTheMarkBesideTheOriginalAndMarksAgai
         f->Command1->click();
         ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
         EXPECT_EQ(TamanoMarcada(b, formato, marcada), QSize(64, 40));
-        EXPECT_EQ(Contenido(marca), Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
+        EXPECT_EQ(Contenido(marca), Contenido(b.Trabajo("mtotal.txt")) + "\r\n");
 
         f->Command2->click();  // Salir
         EXPECT_EQ(Ventana(b), nullptr);
@@ -165,21 +160,21 @@ TEST(MarcarDeUnaVez, AFailedEmbedderIsAMessageAndNothingStaleIsShownOrCopied)
         const QString original = EscribirJpg(b.carpeta.Usuario("foto.jpg"), 16, 16);
         b.Menu(b.mdi->MnuItemJPGUnaVez);
         Abrir(b, original);
-        EscribirBmp(b.carpeta.Auxiliar("out.bmp"), 8, 8);
-        Crear(b.carpeta.Auxiliar("mtotal.txt"), "0.5 \r\n");
+        EscribirBmp(b.Trabajo("out.bmp"), 8, 8);
+        Crear(b.Trabajo("mtotal.txt"), "0.5 \r\n");
         b.carpeta.HerramientaSh("marca", c.cuerpo);
         FormMarcar* f = Ventana(b);
         f->Command1->click();
 
         ASSERT_EQ(b.mensajes.textos.size(), 1);
         const QString m = b.mensajes.textos[0];
-        EXPECT_TRUE(m.contains(b.carpeta.Auxiliar("out.bmp"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(b.Trabajo("out.bmp"))) << m.toStdString();
         EXPECT_TRUE(m.contains(c.mensaje)) << m.toStdString();
         EXPECT_EQ(Ficheros(b.carpeta.Usuario("")), QStringList{"foto.jpg"});
         EXPECT_FALSE(f->Picture2->isVisibleTo(f));
         EXPECT_FALSE(f->Label2->isVisibleTo(f));
         EXPECT_TRUE(f->Command1->isVisibleTo(f)) << "the user can try again";
-        EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("jpgEnBmp.bmp")));
+        EXPECT_FALSE(QFile::exists(b.Trabajo("jpgEnBmp.bmp")));
     }
 }
 
@@ -218,7 +213,7 @@ TEST(MarcarDeUnaVez, ExistingOutputsAreReplacedOnlyOnceTheNewOnesAreComplete)
     f->Command1->click();
     ASSERT_EQ(b.mensajes.textos.size(), 1) << b.mensajes.textos.join("\n").toStdString();
     EXPECT_EQ(Leer(marcada).size(), QSize(24, 16));
-    EXPECT_EQ(Contenido(marca), Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
+    EXPECT_EQ(Contenido(marca), Contenido(b.Trabajo("mtotal.txt")) + "\r\n");
 }
 
 // The mark file is the only key to the images marked with it: marking again,
@@ -266,7 +261,7 @@ TEST(MarcarDeUnaVez, AnExistingMarkFileIsReplacedOnlyAfterTheUserSaysSo)
         marcar();
         ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
         EXPECT_EQ(b.carpeta.Llamadas("marca"), 1);
-        EXPECT_EQ(Contenido(marca), Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
+        EXPECT_EQ(Contenido(marca), Contenido(b.Trabajo("mtotal.txt")) + "\r\n");
         EXPECT_EQ(Leer(b.carpeta.Usuario("foto_Marcada.jpg")).size(), QSize(24, 16));
     }
 }

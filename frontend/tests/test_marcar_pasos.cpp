@@ -116,7 +116,7 @@ void ComprobarPaso(Banco& b, int n)
         EXPECT_EQ(etiqueta->text(), esperada->titulo);
         EXPECT_EQ(NombreLeido(caja), esperada->titulo) << "a screen reader names the box by its caption";
         ComprobarQueCabe(caja);
-        const QString texto = LineasConCrLf(Contenido(b.carpeta.Auxiliar(esperada->fichero)));
+        const QString texto = LineasConCrLf(Contenido(b.Trabajo(esperada->fichero)));
         EXPECT_FALSE(texto.isEmpty()) << esperada->fichero.toStdString();
         EXPECT_EQ(caja->Text(), texto) << esperada->fichero.toStdString();
     }
@@ -148,7 +148,7 @@ TEST(MostrarPasos, JpgMarksOnLoadThenWalksTheSevenStepsWithTheCounterEdges)
     EXPECT_EQ(b.dialogo.filtros.last(), "JPG (*.jpg)|*.jpg");
     EXPECT_EQ(Leer(b.carpeta.Usuario("foto_Marcada.jpg")).size(), QSize(64, 40));
     EXPECT_EQ(Contenido(b.carpeta.Usuario("foto_Marca_Generada.txt")),
-              Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
+              Contenido(b.Trabajo("mtotal.txt")) + "\r\n");
     EXPECT_EQ(f->Label2->text(), "PASO 0");
     EXPECT_TRUE(f->Label1->isVisibleTo(f));
     EXPECT_TRUE(f->Label1->text().startsWith("A continuación, vamos a ver como se realiza"));
@@ -181,9 +181,7 @@ TEST(MostrarPasos, JpgMarksOnLoadThenWalksTheSevenStepsWithTheCounterEdges)
 
     f->Command1->click();  // Salir
     EXPECT_EQ(Ventana(b), nullptr);
-    for (const QString& fichero : Ficheros(b.carpeta.Auxiliar()))
-        EXPECT_TRUE(QStringList({"convertir", "desmarca", "jasper", "marca", "formula.txt"}).contains(fichero))
-            << fichero.toStdString() << " left behind";
+    EXPECT_EQ(Ficheros(b.Trabajo()), QStringList{}) << "left behind";
     EXPECT_EQ(Ficheros(b.carpeta.Usuario("")),
               (QStringList{"foto.jpg", "foto_Marca_Generada.txt", "foto_Marcada.jpg"}));
     EXPECT_EQ(b.estado().pasoMarcar, 1);
@@ -208,8 +206,8 @@ TEST(MostrarPasos, Jp2KeepsTheIntroductionHiddenUntilTheFirstStep)
     EXPECT_EQ(b.dialogo.filtros.last(), "JPG2000 (*.jp2)|*.jp2");
     EXPECT_GT(QFileInfo(b.carpeta.Usuario("foto_Marcada.jp2")).size(), 0);
     EXPECT_EQ(Contenido(b.carpeta.Usuario("foto_Marca_Generada.txt")),
-              Contenido(b.carpeta.Auxiliar("mtotal.txt")) + "\r\n");
-    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("ImgCorrecta.bmp")));
+              Contenido(b.Trabajo("mtotal.txt")) + "\r\n");
+    EXPECT_FALSE(QFile::exists(b.Trabajo("ImgCorrecta.bmp")));
     EXPECT_EQ(f->Picture1->size(), QSize(64, 40));
     EXPECT_FALSE(f->Label1->isVisibleTo(f));
     EXPECT_EQ(Botones(f), (QStringList{"Al Principio", "Siguiente", "Al Final", "Salir"}));
@@ -267,7 +265,7 @@ TEST(MostrarPasos, TheWidestRowsShowWholeInEveryStep)
     Cargar(b, EscribirJpg(b.carpeta.Usuario("foto.jpg"), 64, 40));
     ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
     for (const char* bloque : {"bloque0i.txt", "bloque1i.txt", "bloque2i.txt", "bloque3i.txt"})
-        Crear(b.carpeta.Auxiliar(bloque), BloqueMasAncho());
+        Crear(b.Trabajo(bloque), BloqueMasAncho());
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE("PASO " + std::to_string(n));
         f->CommandSiguiente->click();
@@ -288,11 +286,11 @@ TEST(MostrarPasos, AMissingDumpIsAMessageAndTheStepOnScreenStays)
     Cargar(b, original);
     f->CommandSiguiente->click();
     ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
-    QFile::remove(b.carpeta.Auxiliar("zig0i.txt"));
+    QFile::remove(b.Trabajo("zig0i.txt"));
 
     f->CommandSiguiente->click();
     ASSERT_EQ(b.mensajes.textos.size(), 1);
-    EXPECT_TRUE(b.mensajes.textos[0].contains(b.carpeta.Auxiliar("zig0i.txt"))) << b.mensajes.textos[0].toStdString();
+    EXPECT_TRUE(b.mensajes.textos[0].contains(b.Trabajo("zig0i.txt"))) << b.mensajes.textos[0].toStdString();
     ComprobarPaso(b, 1);
     EXPECT_EQ(b.estado().pasoMarcar, 2);
 }

@@ -178,7 +178,7 @@ TEST(Reconocer, MarkedImagesOfBothFormatsGiveTheDetectorsOwnCountsAndTheOriginal
         ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
         EXPECT_TRUE(f->Command5->isVisibleTo(f));
         EXPECT_TRUE(f->Command6->isVisibleTo(f));
-        EXPECT_EQ(Contenido(b.carpeta.Auxiliar("mtotal.txt")), Contenido(m.marca) + "\r\n");
+        EXPECT_EQ(Contenido(b.Trabajo("mtotal.txt")), Contenido(m.marca) + "\r\n");
 
         f->Command5->click();  // "Ver Resultados"
         FormPasosDesmarcar* p = Visor(b);
@@ -380,10 +380,10 @@ TEST(PasosDesmarcar, TheWidestRowsShowWholeInEveryStep)
     Banco b;
     FormPasosDesmarcar* p = PorPasos(b);
     for (const char* bloque : {"bloque0e.txt", "bloque1e.txt", "bloque2e.txt", "bloque3e.txt"})
-        Crear(b.carpeta.Auxiliar(bloque), BloqueMasAncho());
+        Crear(b.Trabajo(bloque), BloqueMasAncho());
     const QByteArray zigzag = QByteArray("-1023.999999 ").repeated(5) + "\r\n";
     for (const char* vector : {"zig0e.txt", "zig1e.txt", "mbloquee.txt"})
-        Crear(b.carpeta.Auxiliar(vector), zigzag.repeated(4) + "-1023.999999 -1023.999999 ");
+        Crear(b.Trabajo(vector), zigzag.repeated(4) + "-1023.999999 -1023.999999 ");
     for (int paso = 1; paso <= 3; ++paso) {
         SCOPED_TRACE("PASO " + std::to_string(paso));
         p->CommandSiguiente->click();
@@ -422,7 +422,7 @@ TEST(PasosDesmarcar, ClosingDeletesTheDetectorsOutputAndHidesTheResultButtons)
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     EXPECT_EQ(b.estado().pasoDesmarcar, 1);
     for (const QString& fichero : kFicherosDetector)
-        EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar(fichero))) << fichero.toStdString();
+        EXPECT_FALSE(QFile::exists(b.Trabajo(fichero))) << fichero.toStdString();
     EXPECT_TRUE(QFile::exists(b.carpeta.Auxiliar("formula.txt")));
 }
 
@@ -444,7 +444,7 @@ TEST(PasosDesmarcar, ClosesWithTheRecognitionWindow)
         EXPECT_EQ(b.mdi->ventanas.SiCargada<FormDesmarcar>(), nullptr);
         EXPECT_EQ(b.mdi->area->subWindowList().size(), porSalir ? 0 : 1);
         for (const QString& fichero : kFicherosDetector)
-            EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar(fichero))) << fichero.toStdString();
+            EXPECT_FALSE(QFile::exists(b.Trabajo(fichero))) << fichero.toStdString();
         EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
         EXPECT_TRUE(b.estado().CommonDialog1.FileName.isEmpty());
         EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
@@ -603,7 +603,7 @@ TEST(Reconocer, AJp2ThatCannotBeShownIsAMessage)
     FormDesmarcar* f = AbrirReconocer(b, 2);
     Cargar(b, f->Command2, jp2);
     ASSERT_EQ(b.mensajes.textos.size(), 1);
-    EXPECT_TRUE(b.mensajes.textos[0].contains(b.carpeta.Auxiliar("ImgCorrecta.bmp"))) << Mensajes(b);
+    EXPECT_TRUE(b.mensajes.textos[0].contains(b.Trabajo("ImgCorrecta.bmp"))) << Mensajes(b);
     EXPECT_TRUE(b.estado().rutaMarcada.isEmpty());
     EXPECT_FALSE(f->Picture2->TieneImagen());
 }
@@ -642,18 +642,18 @@ TEST(Reconocer, FailuresAreMessagesAndLeaveNothingThatPassesForAResult)
         SCOPED_TRACE(c.caso);
         b.mensajes.textos.clear();
         Cargar(b, c.boton, c.fichero);
-        Crear(b.carpeta.Auxiliar("res.txt"), "de otra ejecucion");
+        Crear(b.Trabajo("res.txt"), "de otra ejecucion");
         f->Command3->click();
         ASSERT_EQ(b.mensajes.textos.size(), 1);
         EXPECT_TRUE(b.mensajes.textos[0].contains(c.mensaje)) << Mensajes(b);
-        EXPECT_TRUE(b.mensajes.textos[0].contains(b.carpeta.Auxiliar("res.txt"))) << Mensajes(b);
+        EXPECT_TRUE(b.mensajes.textos[0].contains(b.Trabajo("res.txt"))) << Mensajes(b);
         EXPECT_FALSE(f->Command5->isVisibleTo(f));
         EXPECT_FALSE(f->Command6->isVisibleTo(f));
-        EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("res.txt")));
+        EXPECT_FALSE(QFile::exists(b.Trabajo("res.txt")));
         EXPECT_TRUE(f->Command3->isVisibleTo(f)) << "the user can try again";
         Cargar(b, c.boton, c.restaurar);
     }
-    EXPECT_TRUE(QFile::exists(b.carpeta.Auxiliar("derror.txt"))) << "left by the 8-bit original";
+    EXPECT_TRUE(QFile::exists(b.Trabajo("derror.txt"))) << "left by the 8-bit original";
 
     // The marked image gone after it was chosen: the conversion's failure.
     b.mensajes.textos.clear();
@@ -663,14 +663,14 @@ TEST(Reconocer, FailuresAreMessagesAndLeaveNothingThatPassesForAResult)
     QFile::remove(copia);
     f->Command3->click();
     ASSERT_EQ(b.mensajes.textos.size(), 1);
-    EXPECT_TRUE(b.mensajes.textos[0].contains(b.carpeta.Auxiliar("out.bmp"))) << Mensajes(b);
+    EXPECT_TRUE(b.mensajes.textos[0].contains(b.Trabajo("out.bmp"))) << Mensajes(b);
     EXPECT_FALSE(f->Command5->isVisibleTo(f));
 
     b.mensajes.textos.clear();
     Cargar(b, f->Command2, m.marcada);
     f->Command3->click();
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
-    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("derror.txt")));
+    EXPECT_FALSE(QFile::exists(b.Trabajo("derror.txt")));
     f->Command5->click();
     EXPECT_EQ(Visor(b)->Text[7]->Text(), ResultadoDirecto(b.carpeta, 1, m.original, m.marcada, m.marca));
 }

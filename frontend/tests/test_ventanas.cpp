@@ -263,7 +263,7 @@ TEST(MainWindow, StepViewersCloseWithTheirStepAndCleanTheAuxiliaryFolder)
     Banco b;
     b.Menu(b.mdi->MnuItemDesmarcarJPG);
     for (const QString f : {"bloque0e.txt", "bloque1e.txt", "bloque2e.txt", "bloque3e.txt"})
-        Crear(b.carpeta.Auxiliar(f));  // what its first step shows
+        Crear(b.Trabajo(f));  // what its first step shows
     // The recognition steps viewer opens beside the recognition window.
     Formulario* pasos = b.mdi->ventanas.Cargar(Ventana::PasosDesmarcar);
     EXPECT_EQ(Cargadas(b), (QList<Ventana>{Ventana::Desmarcar, Ventana::PasosDesmarcar}));
@@ -272,7 +272,7 @@ TEST(MainWindow, StepViewersCloseWithTheirStepAndCleanTheAuxiliaryFolder)
     b.estado().CommonDialog1.FileName = "/x.jpg";
     b.mdi->SetCaption("otro");
     for (const QString f : {"res.txt", "derror.txt", "out.bmp", "mtotal.txt", "zig1e.txt"})
-        Crear(b.carpeta.Auxiliar(f));
+        Crear(b.Trabajo(f));
 
     pasos->Marco()->close();  // the system close command
     EXPECT_EQ(Cargadas(b), QList<Ventana>{Ventana::Desmarcar});
@@ -280,13 +280,13 @@ TEST(MainWindow, StepViewersCloseWithTheirStepAndCleanTheAuxiliaryFolder)
     EXPECT_TRUE(b.estado().CommonDialog1.FileName.isEmpty());
     EXPECT_EQ(b.estado().pasoDesmarcar, 1);
     for (const QString f : {"res.txt", "derror.txt", "out.bmp", "mtotal.txt", "zig1e.txt", "bloque0e.txt"})
-        EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar(f))) << f.toStdString();
+        EXPECT_FALSE(QFile::exists(b.Trabajo(f))) << f.toStdString();
 
     b.Menu(b.mdi->MnuItemJPGPasos);
-    Crear(b.carpeta.Auxiliar("param.txt"));
+    Crear(b.Trabajo("param.txt"));
     b.mdi->ventanas.SiCargada<FormMostrarPasos>()->Marco()->close();
     EXPECT_TRUE(Cargadas(b).isEmpty());
-    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("param.txt")));
+    EXPECT_FALSE(QFile::exists(b.Trabajo("param.txt")));
     EXPECT_TRUE(b.mensajes.textos.isEmpty());
 }
 
@@ -296,11 +296,11 @@ TEST(MainWindow, SalirCleansUpAndEndsWithoutAnyClosingStep)
     const QString foto = EscribirBmp(b.carpeta.Usuario("foto.bmp"), 20, 10);
     b.Menu(b.mdi->mnuItemBMPtoJPG);
     Abrir(b, foto);
-    Crear(b.carpeta.Auxiliar("out.bmp"));
+    Crear(b.Trabajo("out.bmp"));
 
     b.Menu(b.mdi->mnuItemSalir);
     EXPECT_EQ(b.terminado, 1);
-    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("out.bmp")));
+    EXPECT_FALSE(QFile::exists(b.Trabajo("out.bmp")));
     EXPECT_EQ(b.estado().CommonDialog1.FileName, foto) << "the conversion window's closing step did not run";
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE -foto.bmp");
 }
@@ -309,9 +309,9 @@ TEST(MainWindow, ClosingTheMainWindowRunsTheOpenWindowsClosingStep)
 {
     Banco b;
     b.Menu(b.mdi->MnuItemJPGUnaVez);
-    Crear(b.carpeta.Auxiliar("mtotal.txt"));
+    Crear(b.Trabajo("mtotal.txt"));
     b.mdi->close();
-    EXPECT_FALSE(QFile::exists(b.carpeta.Auxiliar("mtotal.txt")));
+    EXPECT_FALSE(QFile::exists(b.Trabajo("mtotal.txt")));
     EXPECT_EQ(b.terminado, 0);
 }
 
@@ -427,7 +427,7 @@ TEST(Cerrar, ForgetsTheInputAndHidesTheMarkingSidesWithoutClosingTheWindow)
     EXPECT_TRUE(f->Command1->isVisibleTo(f));
     EXPECT_EQ(f->Label1->text(), foto);
     EXPECT_EQ(b.estado().ficheroSalida, b.carpeta.Usuario("foto.jpg"));
-    EXPECT_TRUE(QFile::exists(b.carpeta.Auxiliar("jpgEnBmp.sh"))) << "written for the marking, not run";
+    EXPECT_TRUE(QFile::exists(b.Trabajo("jpgEnBmp.sh"))) << "written for the marking, not run";
 
     b.Menu(b.mdi->mnuItemCerrar);
     EXPECT_EQ(b.mdi->ventanas.SiCargada<FormMarcar>(), f);
