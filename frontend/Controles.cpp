@@ -2,7 +2,9 @@
 
 #include "Twips.h"
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTextLayout>
@@ -21,7 +23,7 @@ void CajaImagen::Cls()
 
 bool CajaImagen::CargarFichero(const QString& ruta, ServicioMensajes& mensajes)
 {
-    const std::optional<QImage> imagen = LeerImagen(ruta, mensajes);
+    const std::optional<ImagenLeida> imagen = LeerImagen(ruta, mensajes, TamanoRecorte());
     if (!imagen)
         return false;
     Cls();
@@ -31,8 +33,13 @@ bool CajaImagen::CargarFichero(const QString& ruta, ServicioMensajes& mensajes)
 
 void CajaImagen::MostrarImagen(const QImage& imagen)
 {
-    setPixmap(QPixmap::fromImage(imagen));
-    resize(imagen.size());
+    MostrarImagen(ImagenLeida{imagen, imagen.size()});
+}
+
+void CajaImagen::MostrarImagen(const ImagenLeida& imagen)
+{
+    setPixmap(QPixmap::fromImage(imagen.vista));
+    resize(imagen.tamano);
     ActualizarIndicacion();
 }
 
@@ -54,6 +61,10 @@ void CajaImagen::Recortar5000()
         const QRect dentro = marco_->geometry().adjusted(linea, linea, -linea, -linea);
         resize(qMin(width(), dentro.right() - x() + 1), qMin(height(), dentro.bottom() - y() + 1));
     }
+    // The rest of the picture can never be seen.
+    const QPixmap actual = pixmap();
+    if (!actual.isNull() && (actual.width() > width() || actual.height() > height()))
+        setPixmap(actual.copy(QRect(QPoint(0, 0), size())));
 }
 
 void CajaImagen::SetMarco(const QFrame* marco, const QLabel* cabecera)
@@ -87,6 +98,9 @@ void CajaImagen::SetIndicacion(const QString& texto)
 bool CajaImagen::event(QEvent* e)
 {
     const bool r = QLabel::event(e);
+    // A hidden box shows nothing until its next picture: it holds nothing.
+    if (e->type() == QEvent::HideToParent && !conservarOculta_)
+        clear();
     if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
         ActualizarIndicacion();
     return r;
@@ -122,19 +136,77 @@ QString CausaLectura(const QString& ruta, QImageReader::ImageReaderError error)
     }
 }
 
+// The top-left part (at most `hasta`, all of it when empty) of an
+// uncompressed 24-bit bitmap, reading only the rows and bytes of that part;
+// nothing for a file of another kind or an inconsistent one, which Qt's
+// reader then reads whole or explains.
+std::optional<ImagenLeida> LeerBmp24(const QString& ruta, QSize hasta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray c = f.read(54);
+    if (c.size() < 54 || !c.startsWith("BM"))
+        return std::nullopt;
+    const auto u16 = [&c](int i) { return qFromLittleEndian<quint16>(c.constData() + i); };
+    const auto u32 = [&c](int i) { return qFromLittleEndian<quint32>(c.constData() + i); };
+    const auto i32 = [&c](int i) { return qFromLittleEndian<qint32>(c.constData() + i); };
+    const qint64 desplazamiento = u32(10), cabecera = u32(14), ancho = i32(18), altoCabecera = i32(22);
+    if (cabecera < 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0 || ancho <= 0 || altoCabecera == 0)
+        return std::nullopt;
+    // Rows are stored bottom-up, or top-down when the height is negative.
+    const qint64 alto = qAbs(altoCabecera);
+    const qint64 paso = (ancho * 3 + 3) / 4 * 4;
+    if (ancho > 1 << 20 || alto > 1 << 20 || desplazamiento < 14 + cabecera ||
+        f.size() < desplazamiento + paso * alto)
+        return std::nullopt;
+    const int w = static_cast<int>(hasta.isEmpty() ? ancho : qMin<qint64>(ancho, hasta.width()));
+    const int h = static_cast<int>(hasta.isEmpty() ? alto : qMin<qint64>(alto, hasta.height()));
+    QImage vista(w, h, QImage::Format_RGB32);
+    if (vista.isNull())
+        return std::nullopt;
+    QByteArray fila(w * 3, Qt::Uninitialized);
+    for (int y = 0; y < h; ++y) {
+        const qint64 enFichero = altoCabecera > 0 ? alto - 1 - y : y;
+        if (!f.seek(desplazamiento + enFichero * paso) || f.read(fila.data(), fila.size()) != fila.size())
+            return std::nullopt;
+        const auto* bgr = reinterpret_cast<const uchar*>(fila.constData());
+        auto* destino = reinterpret_cast<QRgb*>(vista.scanLine(y));
+        for (int x = 0; x < w; ++x, bgr += 3)
+            destino[x] = qRgb(bgr[2], bgr[1], bgr[0]);
+    }
+    return ImagenLeida{std::move(vista), QSize(static_cast<int>(ancho), static_cast<int>(alto))};
+}
+
 } // namespace
 
-std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes)
+QSize TamanoRecorte()
+{
+    return QSize(TwipsAPixeles(5000), TwipsAPixeles(5000));
+}
+
+std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& mensajes, QSize hasta)
 {
     QImageReader lector(ruta);
     lector.setDecideFormatFromContent(true);
+    if (lector.format() == "bmp")
+        if (std::optional<ImagenLeida> bmp = LeerBmp24(ruta, hasta))
+            return bmp;
+    const QSize tamano = lector.size();
+    // The JPEG reader decodes no row below the part asked for.
+    if (!hasta.isEmpty() && tamano.isValid() && (tamano.width() > hasta.width() || tamano.height() > hasta.height()))
+        lector.setClipRect(QRect(QPoint(0, 0), tamano.boundedTo(hasta)));
     QImage imagen = lector.read();
     if (imagen.isNull()) {
         mensajes.MostrarError(QStringLiteral("No se puede mostrar la imagen \"%1\": %2.")
                                   .arg(ruta, CausaLectura(ruta, lector.error())));
         return std::nullopt;
     }
-    return imagen;
+    const QSize entera = tamano.isValid() ? tamano : imagen.size();
+    // Where the reader did not cut (a size it could not tell before reading).
+    if (!hasta.isEmpty() && (imagen.width() > hasta.width() || imagen.height() > hasta.height()))
+        imagen = imagen.copy(QRect(QPoint(0, 0), imagen.size().boundedTo(hasta)));
+    return ImagenLeida{std::move(imagen), entera};
 }
 
 QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto,

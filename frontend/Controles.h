@@ -10,29 +10,44 @@
 #include <QPushButton>
 #include <optional>
 
+// A picture as a box shows it: its top-left part that can be seen (all of it
+// unless the reader was given a limit) and the size of the whole picture.
+struct ImagenLeida {
+    QImage vista;
+    QSize tamano;
+};
+
 // A picture box: shows its picture at natural size from the top-left corner and
 // takes the picture's size; a smaller box cuts the picture, never scales it.
 // A box may have a hint, shown in its design place while it has no picture to
-// show, and a frame, which its picture never crosses.
+// show, and a frame, which its picture never crosses. What it holds is only
+// what it shows: the picture cut as the box is cut, and nothing once the box is
+// hidden (unless it is to keep its picture for when it shows again).
 class CajaImagen : public QLabel {
 public:
     explicit CajaImagen(QWidget* padre);
 
     // Removes the picture.
     void Cls();
-    // Loads a JPEG or bitmap file and takes its size; returns true, or false
-    // after a message naming the file and the cause, the box unchanged.
+    // Loads as much of a JPEG or bitmap file as a box cut to 5000 twips shows
+    // and takes the picture's size; returns true, or false after a message
+    // naming the file and the cause, the box unchanged. The caller cuts it.
     bool CargarFichero(const QString& ruta, ServicioMensajes& mensajes);
-    // Shows a picture already read and takes its size.
+    // Shows a picture already read (all of it, or the part read) and takes its size.
     void MostrarImagen(const QImage& imagen);
+    void MostrarImagen(const ImagenLeida& imagen);
     bool TieneImagen() const { return !pixmap().isNull(); }
+    // Keeps the picture while the box is hidden, for a box shown again with
+    // the same picture (it is already cut small).
+    void ConservarOculta(bool conservar) { conservarOculta_ = conservar; }
 
     int Height() const;  // in twips
     int Width() const;   // in twips
     void SetHeight(int twips);
     void SetWidth(int twips);
     // A dimension above 5000 twips becomes 5000: the height first, then the
-    // width. Then the box is cut to the inside of its frame, if it has one.
+    // width. Then the box is cut to the inside of its frame, if it has one,
+    // and its picture to the box.
     void Recortar5000();
 
     // The frame drawn around the box and the heading over it (siblings):
@@ -53,6 +68,7 @@ private:
 
     const QFrame* marco_ = nullptr;
     QLabel* indicacion_ = nullptr;
+    bool conservarOculta_ = false;
 };
 
 // A multi-line read-only text box. Text() is exactly what SetText() was given
@@ -67,9 +83,13 @@ private:
     QString texto_;
 };
 
+// The most of a picture that a box cut to 5000 twips shows: 5000 twips each way.
+QSize TamanoRecorte();
 // Returns the picture of a JPEG or bitmap file, or nothing after a message
-// naming the file and the cause in Spanish.
-std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes);
+// naming the file and the cause in Spanish. With a limit only the top-left
+// part of that size is read (decoded up to its last row, a bitmap's other
+// rows not even read), which is all that a box cut to it shows.
+std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& mensajes, QSize hasta = {});
 
 // Each helper creates a control on padre at a place in twips (left, top, width, height).
 QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto,

@@ -152,11 +152,11 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
         return;
     const Entorno& e = estado_.entorno;
     // A picture that cannot be shown is no choice: the box and the path stay.
-    std::optional<QImage> imagen;
+    std::optional<ImagenLeida> imagen;
     if (!jp2 || ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta))
-        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes);
+        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes, TamanoRecorte());
     const bool original = caja == Picture1;
-    if (!imagen || !MismoTamano(original, fichero, imagen->size())) {
+    if (!imagen || !MismoTamano(original, fichero, imagen->tamano)) {
         estado_.CommonDialog1.FileName = anterior;
         return;
     }
@@ -165,7 +165,7 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
     caja->show();
     caja->Recortar5000();
     ruta = fichero;
-    (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->size();
+    (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->tamano;
     ActualizarReconocer();
 }
 

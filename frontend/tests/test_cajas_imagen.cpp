@@ -1,0 +1,190 @@
+// What a picture box reads and holds: only the top-left part that a box cut
+// to 5000 twips can show (a bitmap's other rows are not even read), cut once
+// to the box, and nothing once the box is hidden.
+#include "Apoyo.h"
+#include "Controles.h"
+#include "FormConvertir1.h"
+#include "FormDesmarcar.h"
+#include "FormMarcar.h"
+#include "FormMostrarPasos.h"
+#include "Twips.h"
+#include <QDirIterator>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 24-bit bitmap of w x h pixels whose every pixel differs from its
+// neighbours; rows stored top-down when asked, and `hueco` bytes between the
+// header and the pixels (which the header's offset then points past).
+QString Bmp24(const QString& ruta, int ancho, int alto, bool arribaAbajo, int hueco = 0)
+{
+    const int paso = (ancho * 3 + 3) / 4 * 4;
+    QByteArray b(54 + hueco + paso * alto, '\0');
+    auto u16 = [&b](int i, quint16 v) { qToLittleEndian(v, b.data() + i); };
+    auto u32 = [&b](int i, quint32 v) { qToLittleEndian(v, b.data() + i); };
+    b[0] = 'B';
+    b[1] = 'M';
+    u32(2, b.size());
+    u32(10, 54 + hueco);
+    u32(14, 40);
+    u32(18, ancho);
+    u32(22, static_cast<quint32>(arribaAbajo ? -alto : alto));
+    u16(26, 1);
+    u16(28, 24);
+    for (int y = 0; y < alto; ++y) {
+        const int fila = arribaAbajo ? y : alto - 1 - y;
+        for (int x = 0; x < ancho; ++x) {
+            char* p = b.data() + 54 + hueco + fila * paso + x * 3;
+            p[0] = static_cast<char>(x * 7 + y);       // blue
+            p[1] = static_cast<char>(y * 5 + x * 3);   // green
+            p[2] = static_cast<char>(x * y + 11);      // red
+        }
+    }
+    Crear(ruta, b);
+    return ruta;
+}
+
+// The files to read: the corpus's bitmaps and JPEGs that Qt reads the same
+// way twice, and bitmaps of the layouts a tool or a user may give.
+QStringList Muestras(const CarpetaAplicacion& carpeta)
+{
+    QStringList r = {Bmp24(carpeta.Usuario("abajo.bmp"), 37, 29, false),
+                     Bmp24(carpeta.Usuario("arriba.bmp"), 37, 29, true),
+                     Bmp24(carpeta.Usuario("hueco.bmp"), 6, 5, false, 1024),
+                     Bmp24(carpeta.Usuario("uno.bmp"), 1, 1, false),
+                     EscribirBmp(carpeta.Usuario("qt.bmp"), 401, 350)};
+    // Cut short: the pixels the header promises are not all there.
+    QFile abajo(r[0]);
+    EXPECT_TRUE(abajo.open(QIODevice::ReadOnly));
+    r << carpeta.Usuario("corto.bmp");
+    Crear(r.last(), abajo.readAll().chopped(200));
+    const QString corpus = QStringLiteral(QVE_CORPUS_DIR);
+    if (!corpus.isEmpty()) {
+        for (const char* carpetaCorpus : {"/bmpsuite/g", "/bmpsuite/q", "/jpeg", "/photos"}) {
+            QDirIterator it(corpus + carpetaCorpus, {"*.bmp", "*.jpg", "*.jpeg"}, QDir::Files);
+            while (it.hasNext())
+                r << it.next();
+        }
+    }
+    return r;
+}
+
+TEST(LeerImagen, APartIsTheTopLeftOfThePictureAsQtReadsItAndTheSizeIsTheWholes)
+{
+    CarpetaAplicacion carpeta;
+    int leidas = 0;
+    for (const QString& ruta : Muestras(carpeta)) {
+        SCOPED_TRACE(ruta.toStdString());
+        const QImage entera(ruta);
+        // Damaged files Qt fills with whatever memory held are no reference.
+        if (entera != QImage(ruta))
+            continue;
+        for (const QSize hasta : {QSize(9, 7), QSize(1, 40), QSize(5000, 5000), QSize()}) {
+            MensajesRecogidos mensajes;
+            const std::optional<ImagenLeida> leida = LeerImagen(ruta, mensajes, hasta);
+            ASSERT_EQ(leida.has_value(), !entera.isNull()) << mensajes.textos.join("\n").toStdString();
+            if (!leida)
+                continue;
+            const QSize parte = hasta.isEmpty() ? entera.size() : entera.size().boundedTo(hasta);
+            EXPECT_EQ(leida->tamano, entera.size());
+            EXPECT_EQ(leida->vista.convertToFormat(QImage::Format_RGB32),
+                      entera.copy(QRect(QPoint(0, 0), parte)).convertToFormat(QImage::Format_RGB32))
+                << hasta.width() << " x " << hasta.height();
+            ++leidas;
+        }
+    }
+    EXPECT_GE(leidas, 5 * 4);
+}
+
+// A box holds what it shows: its picture cut as the box is cut, and nothing
+// when it is hidden, unless it is to show the same picture again.
+TEST(CajaImagen, HoldsOnlyThePartItShowsAndNothingOnceHidden)
+{
+    QWidget ventana;
+    ventana.resize(800, 800);
+    QLabel cabecera("Imagen", &ventana);
+    QFrame* marco = CrearRectangulo(&ventana, 240, 840, 3000, 9000);
+    CajaImagen* caja = CrearCajaImagen(&ventana, 480, 1320, 5255, 5295);
+    caja->SetMarco(marco, &cabecera);
+    ventana.show();
+
+    QImage grande(900, 700, QImage::Format_RGB32);
+    grande.fill(Qt::darkGreen);
+    caja->MostrarImagen(grande);
+    caja->Recortar5000();
+    EXPECT_EQ(caja->height(), TwipsAPixeles(5000));
+    EXPECT_LT(caja->width(), TwipsAPixeles(5000)) << "cut to its frame";
+    EXPECT_EQ(caja->pixmap().size(), caja->size());
+
+    caja->hide();
+    EXPECT_FALSE(caja->TieneImagen());
+
+    caja->ConservarOculta(true);
+    caja->MostrarImagen(grande);
+    caja->Recortar5000();
+    caja->show();
+    caja->hide();
+    caja->show();
+    EXPECT_TRUE(caja->TieneImagen());
+    EXPECT_EQ(caja->pixmap().size(), caja->size());
+}
+
+// Through the real commands: no picture box of a work window holds more of
+// its picture than it shows, however large the picture.
+TEST(CajaImagen, TheWorkWindowsHoldNoMoreOfALargePictureThanTheyShow)
+{
+    Banco b;
+    const auto comprobar = [](QWidget* ventana) {
+        for (CajaImagen* caja : ventana->findChildren<CajaImagen*>()) {
+            SCOPED_TRACE(NombreLeido(caja).toStdString());
+            if (caja->TieneImagen()) {
+                EXPECT_LE(caja->pixmap().width(), caja->width());
+                EXPECT_LE(caja->pixmap().height(), caja->height());
+            }
+        }
+    };
+    const QString bmp = EscribirBmp(b.carpeta.Usuario("grande.bmp"), 700, 520);
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    b.dialogo.respuestas.enqueue(bmp);
+    b.Menu(b.mdi->mnuItemAbrir);
+    FormConvertir1* c = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    c->Command1->click();
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(c->Picture2->TieneImagen());
+    comprobar(c);
+    if (!CarpetaAplicacion::Real("marca"))
+        GTEST_SKIP() << "marca is not part of the build";
+
+    const QString jpg = b.carpeta.Usuario("grande.jpg");
+    b.Menu(b.mdi->MnuItemJPGUnaVez);
+    b.dialogo.respuestas.enqueue(jpg);
+    b.Menu(b.mdi->mnuItemAbrir);
+    FormMarcar* m = b.mdi->ventanas.SiCargada<FormMarcar>();
+    m->Command1->click();
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(m->Picture2->TieneImagen());
+    comprobar(m);
+
+    b.Menu(b.mdi->MnuItemJPGPasos);
+    FormMostrarPasos* p = b.mdi->ventanas.SiCargada<FormMostrarPasos>();
+    b.preguntas.respuestas << true << true;
+    b.dialogo.respuestas.enqueue(jpg);
+    p->Command4->click();
+    p->Command3->click();  // "Al Final": both pictures
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(p->Picture1->TieneImagen());
+    EXPECT_TRUE(p->Picture2->TieneImagen());
+    comprobar(p);
+
+    b.Menu(b.mdi->MnuItemDesmarcarJPG);
+    FormDesmarcar* d = b.mdi->ventanas.SiCargada<FormDesmarcar>();
+    b.dialogo.respuestas << jpg << b.carpeta.Usuario("grande_Marcada.jpg");
+    d->Command1->click();
+    d->Command2->click();
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(d->Picture2->TieneImagen());
+    comprobar(d);
+}
+
+} // namespace
