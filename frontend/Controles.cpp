@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QPixmap>
 #include <QTextLayout>
 
@@ -263,6 +266,148 @@ CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, con
     t->setLineWrapMode(barraHorizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     t->setHorizontalScrollBarPolicy(barraHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(barraVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    return t;
+}
+
+namespace {
+// The blank around the text, as a text box leaves it.
+constexpr int kMargen = 4;
+} // namespace
+
+VistaTexto::VistaTexto(QWidget* padre) : QAbstractScrollArea(padre)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+void VistaTexto::SetBytes(const QByteArray& utf8)
+{
+    bytes_ = utf8;
+    inicios_.clear();
+    masLarga_ = -1;
+    const char* const datos = bytes_.constData();
+    const qsizetype n = bytes_.size();
+    qsizetype inicio = 0, mayor = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = datos[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        if (i - inicio > mayor) {
+            mayor = i - inicio;
+            masLarga_ = static_cast<qsizetype>(inicios_.size());
+        }
+        inicios_.push_back(inicio);
+        if (c == '\r' && i + 1 < n && datos[i + 1] == '\n')
+            ++i;
+        inicio = i + 1;
+    }
+    // A text that ends with a line end has no empty line after it.
+    if (inicio < n) {
+        if (n - inicio > mayor)
+            masLarga_ = static_cast<qsizetype>(inicios_.size());
+        inicios_.push_back(inicio);
+    }
+    Medir();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+QString VistaTexto::Linea(qsizetype i) const
+{
+    const qsizetype inicio = inicios_[static_cast<size_t>(i)];
+    qsizetype fin = i + 1 < Lineas() ? inicios_[static_cast<size_t>(i + 1)] : bytes_.size();
+    if (fin > inicio && bytes_[fin - 1] == '\n')
+        --fin;
+    if (fin > inicio && bytes_[fin - 1] == '\r')
+        --fin;
+    return QString::fromUtf8(bytes_.constData() + inicio, fin - inicio);
+}
+
+void VistaTexto::setPlaceholderText(const QString& texto)
+{
+    indicacion_ = texto;
+    viewport()->update();
+}
+
+// The widest line is the one of most bytes, give or take a character.
+void VistaTexto::Medir()
+{
+    const QFontMetrics m(font());
+    anchoTexto_ = masLarga_ < 0 ? 0 : m.horizontalAdvance(Linea(masLarga_)) + m.averageCharWidth();
+    AjustarBarras();
+}
+
+void VistaTexto::AjustarBarras()
+{
+    const int alto = QFontMetrics(font()).lineSpacing();
+    const int visibles = qMax(1, (viewport()->height() - 2 * kMargen) / alto);
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, static_cast<int>(qMax<qsizetype>(0, Lineas() - visibles)));
+    v->setPageStep(visibles);
+    v->setSingleStep(1);
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, qMax(0, anchoTexto_ + 2 * kMargen - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(QFontMetrics(font()).averageCharWidth() * 2);
+}
+
+void VistaTexto::paintEvent(QPaintEvent*)
+{
+    QPainter pintor(viewport());
+    const QFontMetrics m(font());
+    pintor.setFont(font());
+    if (bytes_.isEmpty()) {
+        pintor.setPen(palette().color(QPalette::PlaceholderText));
+        pintor.drawText(viewport()->rect().adjusted(kMargen, kMargen, -kMargen, -kMargen),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, indicacion_);
+        return;
+    }
+    pintor.setPen(palette().color(QPalette::Text));
+    const int x = kMargen - horizontalScrollBar()->value();
+    int y = kMargen + m.ascent();
+    for (qsizetype i = verticalScrollBar()->value(); i < Lineas() && y - m.ascent() < viewport()->height(); ++i) {
+        pintor.drawText(x, y, Linea(i));
+        y += m.lineSpacing();
+    }
+}
+
+void VistaTexto::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    AjustarBarras();
+}
+
+void VistaTexto::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        Medir();
+}
+
+void VistaTexto::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Home)
+        verticalScrollBar()->triggerAction(QScrollBar::SliderToMinimum);
+    else if (e->key() == Qt::Key_End)
+        verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
+    else
+        QAbstractScrollArea::keyPressEvent(e);
+}
+
+void VistaTexto::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+VistaTexto* CrearVistaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente)
+{
+    auto* t = new VistaTexto(padre);
+    t->setGeometry(RectTwips(x, y, ancho, alto));
+    t->setFont(fuente);
     return t;
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "Entorno.h"
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <optional>
+#include <vector>
 
 // A picture as a box shows it: its top-left part that can be seen (all of it
 // unless the reader was given a limit) and the size of the whole picture.
@@ -85,6 +87,43 @@ private:
 
 // The most of a picture that a box cut to 5000 twips shows: 5000 twips each way.
 QSize TamanoRecorte();
+// A read-only view of a text too large for a text box (the mark of a
+// 16-megapixel picture is 50 MB in 250 000 lines, which a text box takes
+// seconds and hundreds of megabytes to lay out): it keeps the text's bytes as
+// they came and where each line begins, and lays out only the lines in sight.
+// A line ends at CR LF, CR or LF, as in a text box. It scrolls both ways, with
+// the scroll bars, the wheel and the keys (arrows, Page Up/Down, Home, End).
+class VistaTexto : public QAbstractScrollArea {
+public:
+    explicit VistaTexto(QWidget* padre);
+    // Shows a text given in UTF-8, keeping the bytes themselves (no copy).
+    void SetBytes(const QByteArray& utf8);
+    void SetText(const QString& texto) { SetBytes(texto.toUtf8()); }
+    // What was given, CR LF kept.
+    QString Text() const { return QString::fromUtf8(bytes_); }
+    qsizetype Lineas() const { return static_cast<qsizetype>(inicios_.size()); }
+    // A text shown in grey while there is no text.
+    void setPlaceholderText(const QString& texto);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QString Linea(qsizetype i) const;
+    void Medir();
+    void AjustarBarras();
+
+    QByteArray bytes_;
+    std::vector<qsizetype> inicios_;  // where each line begins
+    qsizetype masLarga_ = -1;          // the line of most bytes
+    int anchoTexto_ = 0;               // in pixels, at the current font
+    QString indicacion_;
+};
+
 // Returns the picture of a JPEG or bitmap file, or nothing after a message
 // naming the file and the cause in Spanish. With a limit only the top-left
 // part of that size is read (decoded up to its last row, a bitmap's other
@@ -100,6 +139,7 @@ CajaImagen* CrearCajaImagen(QWidget* padre, int x, int y, int ancho, int alto);
 // A multi-line read-only box, with or without each scroll bar.
 CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
                                bool barraHorizontal, bool barraVertical);
+VistaTexto* CrearVistaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente);
 // The default face of buttons and boxes: MS Sans Serif 8.25 pt.
 QFont FuenteDefecto();
 

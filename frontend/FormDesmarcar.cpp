@@ -28,14 +28,15 @@ bool BorrarAuxiliar(const Entorno& e, const QString& nombre)
     return false;
 }
 
-// Writes the mark where the detector reads it; returns false after a message.
-bool EscribirMtotal(const Entorno& e, const QString& textoMarca)
+// Writes the mark where the detector reads it, and one more CR LF; returns
+// false after a message.
+bool EscribirMtotal(const Entorno& e, const QByteArray& textoMarca)
 {
     const QString ruta = RutaAuxiliar(e, "mtotal.txt");
-    const QByteArray bytes = (textoMarca + QStringLiteral("\r\n")).toUtf8();
     QSaveFile f(ruta);
     f.setDirectWriteFallback(true);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly) && f.write(textoMarca) == textoMarca.size() && f.write("\r\n", 2) == 2 &&
+        f.commit())
         return true;
     e.mensajes->MostrarError(QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, f.errorString()));
     return false;
@@ -55,7 +56,7 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
                            true);
     Picture1 = CrearCajaImagen(this, 600, 2040, 4335, 4455);
     Picture2 = CrearCajaImagen(this, 5880, 2040, 4575, 4575);
-    Text1 = CrearCajaTexto(this, 11160, 2280, 3375, 3615, FuenteDefecto(), true, true);
+    Text1 = CrearVistaTexto(this, 11160, 2280, 3375, 3615, FuenteDefecto());
     // Three "Cargar..." and three "Borrar" share the letters C, A, R, G, B
     // and O, and A is Archivo's in the menu bar: the mark's "Borrar" has none.
     Command1 = CrearBoton(this, "&Cargar...", 240, 7080, 1935, 495);
@@ -195,13 +196,13 @@ void FormDesmarcar::CargarMarca()
     const QString fichero = Elegir("TEXTO (*.txt)|*.txt");
     if (fichero.isEmpty())
         return;
-    const std::optional<QString> texto = CargarTextoMarca(estado_.entorno, fichero);
+    const std::optional<QByteArray> texto = CargarTextoMarca(estado_.entorno, fichero);
     if (!texto) {
         estado_.CommonDialog1.FileName = anterior;
         return;
     }
     estado_.textoMarca = *texto;
-    Text1->SetText(estado_.textoMarca);
+    Text1->SetBytes(estado_.textoMarca);
     estado_.rutaMarca = fichero;
     ActualizarReconocer();
 }
