@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cstring>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -291,18 +292,20 @@ void VistaTexto::SetBytes(const QByteArray& utf8)
     const char* const datos = bytes_.constData();
     const qsizetype n = bytes_.size();
     qsizetype inicio = 0, mayor = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = datos[i];
-        if (c != '\r' && c != '\n')
-            continue;
+    while (inicio < n) {
+        // The line ends at its first CR or LF, if any.
+        const auto* cr = static_cast<const char*>(std::memchr(datos + inicio, '\r', static_cast<size_t>(n - inicio)));
+        const qsizetype hastaCr = cr ? cr - datos : n;
+        const auto* lf = static_cast<const char*>(std::memchr(datos + inicio, '\n', static_cast<size_t>(hastaCr - inicio)));
+        const qsizetype i = lf ? lf - datos : hastaCr;
+        if (i == n)
+            break;
         if (i - inicio > mayor) {
             mayor = i - inicio;
             masLarga_ = static_cast<qsizetype>(inicios_.size());
         }
         inicios_.push_back(inicio);
-        if (c == '\r' && i + 1 < n && datos[i + 1] == '\n')
-            ++i;
-        inicio = i + 1;
+        inicio = datos[i] == '\r' && i + 1 < n && datos[i + 1] == '\n' ? i + 2 : i + 1;
     }
     // A text that ends with a line end has no empty line after it.
     if (inicio < n) {

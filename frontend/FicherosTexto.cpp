@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -11,10 +12,18 @@ constexpr qint64 kTrozo = 1 << 20;
 
 bool EsAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    // Eight bytes at a time: tens of megabytes are looked at.
+    const char* p = bytes.data();
+    const char* const fin = p + bytes.size();
+    quint64 altos = 0;
+    for (; fin - p >= 8; p += 8) {
+        quint64 ocho;
+        std::memcpy(&ocho, p, 8);
+        altos |= ocho;
+    }
+    for (; p < fin; ++p)
+        altos |= static_cast<unsigned char>(*p);
+    return (altos & 0x8080808080808080ULL) == 0;
 }
 
 // Runs bytes through a decoder that is there to see errors, a piece at a time.
@@ -65,6 +74,20 @@ QString MensajeLectura(const QFile& f)
     return QStringLiteral("No se puede leer el fichero \"%1\": %2.").arg(f.fileName(), f.errorString());
 }
 
+// A mark file is tens of megabytes: its block asks the kernel for huge pages,
+// since faulting it in 4 KiB at a time costs more than reading it, above all
+// in virtual machines. The advice changes neither the contents nor how the
+// block is released.
+void PaginasGrandes(QByteArray& bloque)
+{
+    constexpr quintptr kPaginaGrande = 2 << 20;
+    const auto inicio = reinterpret_cast<quintptr>(bloque.data());
+    const quintptr primera = (inicio + kPaginaGrande - 1) & ~(kPaginaGrande - 1);
+    const quintptr ultima = (inicio + static_cast<quintptr>(bloque.size())) & ~(kPaginaGrande - 1);
+    if (ultima >= primera + 2 * kPaginaGrande)
+        ::madvise(reinterpret_cast<void*>(primera), ultima - primera, MADV_HUGEPAGE);
+}
+
 std::optional<QByteArray> LeerBytes(const Entorno& entorno, const QString& ruta)
 {
     QFile f(ruta);
@@ -72,8 +95,15 @@ std::optional<QByteArray> LeerBytes(const Entorno& entorno, const QString& ruta)
         entorno.mensajes->MostrarError(MensajeLectura(f));
         return std::nullopt;
     }
-    QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    // One block of the file's size, then whatever it has grown by meanwhile.
+    QByteArray bytes(f.size(), Qt::Uninitialized);
+    PaginasGrandes(bytes);
+    const qint64 leidos = f.read(bytes.data(), bytes.size());
+    if (leidos >= 0) {
+        bytes.truncate(leidos);
+        bytes += f.readAll();
+    }
+    if (leidos < 0 || f.error() != QFileDevice::NoError) {
         entorno.mensajes->MostrarError(MensajeLectura(f));
         return std::nullopt;
     }
@@ -184,7 +214,7 @@ bool CopiarFicheroTexto(const Entorno& entorno, const QString& fichero, QFileDev
                 entorno.mensajes->MostrarError(MensajeLectura(origen));
                 return false;
             }
-            salida.clear();
+            salida.resize(0);  // the room stays for the next piece
             if (n == 0) {
                 fines.Terminar(salida);
                 salida.append(cola);
