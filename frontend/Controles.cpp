@@ -294,10 +294,11 @@ void VistaTexto::SetBytes(const QByteArray& utf8)
     qsizetype inicio = 0, mayor = -1;
     while (inicio < n) {
         // The line ends at its first CR or LF, if any.
-        const auto* cr = static_cast<const char*>(std::memchr(datos + inicio, '\r', static_cast<size_t>(n - inicio)));
-        const qsizetype hastaCr = cr ? cr - datos : n;
-        const auto* lf = static_cast<const char*>(std::memchr(datos + inicio, '\n', static_cast<size_t>(hastaCr - inicio)));
-        const qsizetype i = lf ? lf - datos : hastaCr;
+        const auto buscar = [&](char c, qsizetype hasta) {
+            const void* p = std::memchr(datos + inicio, c, static_cast<size_t>(hasta - inicio));
+            return p ? static_cast<const char*>(p) - datos : hasta;
+        };
+        const qsizetype i = buscar('\n', buscar('\r', n));
         if (i == n)
             break;
         if (i - inicio > mayor) {

@@ -1,6 +1,7 @@
 #include "FormDesmarcar.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "FormMostrarPasos.h"
@@ -79,27 +80,29 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     Picture2->SetIndicacion(QStringLiteral("Cargar...: elija la imagen marcada."));
     Text1->setPlaceholderText(QStringLiteral("Cargar...: elija el fichero de la marca."));
 
-    connect(Command1, &QPushButton::clicked, this, [this] { CargarImagen(Picture1, estado_.rutaOriginal); });
-    connect(Command2, &QPushButton::clicked, this, [this] { CargarImagen(Picture2, estado_.rutaMarcada); });
-    connect(Command4, &QPushButton::clicked, this, [this] { CargarMarca(); });
-    connect(Command7, &QPushButton::clicked, this, [this] {
+    connect(Command1, &QPushButton::clicked, this,
+            ConEspera([this] { CargarImagen(Picture1, estado_.rutaOriginal); }));
+    connect(Command2, &QPushButton::clicked, this,
+            ConEspera([this] { CargarImagen(Picture2, estado_.rutaMarcada); }));
+    connect(Command4, &QPushButton::clicked, this, ConEspera([this] { CargarMarca(); }));
+    connect(Command7, &QPushButton::clicked, this, ConEspera([this] {
         Borrar(estado_.rutaOriginal);
         Picture1->Cls();
         tamanoOriginal_ = {};
-    });
-    connect(Command8, &QPushButton::clicked, this, [this] {
+    }));
+    connect(Command8, &QPushButton::clicked, this, ConEspera([this] {
         Borrar(estado_.rutaMarcada);
         Picture2->Cls();
         tamanoMarcada_ = {};
-    });
-    connect(Command9, &QPushButton::clicked, this, [this] {
+    }));
+    connect(Command9, &QPushButton::clicked, this, ConEspera([this] {
         Borrar(estado_.rutaMarca);
         Text1->SetText({});
-    });
-    connect(Command3, &QPushButton::clicked, this, [this] { Reconocer(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { VerPasos(true); });
-    connect(Command6, &QPushButton::clicked, this, [this] { VerPasos(false); });
-    connect(Command10, &QPushButton::clicked, this, [this] { Unload(); });
+    }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera([this] { Reconocer(); }));
+    connect(Command5, &QPushButton::clicked, this, ConEspera([this] { VerPasos(true); }));
+    connect(Command6, &QPushButton::clicked, this, ConEspera([this] { VerPasos(false); }));
+    connect(Command10, &QPushButton::clicked, this, ConEspera([this] { Unload(); }));
 }
 
 void FormDesmarcar::AlCargar()

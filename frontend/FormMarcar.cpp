@@ -1,6 +1,7 @@
 #include "FormMarcar.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "MDIForm1.h"
@@ -45,8 +46,8 @@ FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kD
     AdmitirArrastre();
     Picture2->hide();
     Label2->hide();
-    connect(Command1, &QPushButton::clicked, this, [this] { Marca(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Command1, &QPushButton::clicked, this, ConEspera([this] { Marca(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera([this] { Unload(); }));
 }
 
 void FormMarcar::AlCargar()

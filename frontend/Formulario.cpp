@@ -1,5 +1,6 @@
 #include "Formulario.h"
 
+#include "Espera.h"
 #include "MDIForm1.h"
 #include "Twips.h"
 #include <QDropEvent>
@@ -63,6 +64,7 @@ void Formulario::dropEvent(QDropEvent* e)
     if (!principal_.AdmiteFichero(fichero))
         return;
     e->acceptProposedAction();
+    EsperaOrden espera;
     principal_.AbrirFichero(fichero);
 }
 

@@ -20,16 +20,11 @@
 #include <QShortcut>
 #include <QStyle>
 
-namespace {
-Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s, const CarpetaTrabajo& trabajo)
-{
-    return Entorno{rutaAplicacion, Dialecto::Posix, s.procesos, s.mensajes, trabajo.Ruta()};
-}
-} // namespace
-
 MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, const QString& baseTrabajo)
     : carpetaTrabajo_(baseTrabajo),
-      estado(EntornoDe(rutaAplicacion, servicios, carpetaTrabajo_), servicios.dialogo, servicios.preguntas),
+      enPausa_(servicios),
+      estado(Entorno{rutaAplicacion, Dialecto::Posix, servicios.procesos, &enPausa_, carpetaTrabajo_.Ruta()},
+             &enPausa_, &enPausa_),
       area(new QMdiArea),
       ventanas(area),
       servicios_(servicios)
@@ -120,11 +115,11 @@ void MDIForm1::CrearMenus()
 {
     using namespace Operacion;
     mnuArchivo = menuBar()->addMenu("&Archivo");
-    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, [this] { Abrir(); });
+    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, ConEspera([this] { Abrir(); }));
     mnuRecientes = mnuArchivo->addMenu("&Recientes");
     mnuRecientes->setObjectName("recientes");
-    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, [this] { Cerrar(); });
-    mnuItemSalir = mnuArchivo->addAction("&Salir", this, [this] { Salir(); });
+    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, ConEspera([this] { Cerrar(); }));
+    mnuItemSalir = mnuArchivo->addAction("&Salir", this, ConEspera([this] { Salir(); }));
     mnuItemAbrir->setEnabled(false);
     mnuItemCerrar->setEnabled(false);
     // Recientes opens as Abrir does: only while Abrir is enabled.
@@ -135,34 +130,34 @@ void MDIForm1::CrearMenus()
     mnuAplicaciones = menuBar()->addMenu("Ap&licaciones");
     mnuItemConvertir = mnuAplicaciones->addMenu("&Convertir...");
     mnuItemBMPtoJPG = mnuItemConvertir->addAction("&BMP en JPG", this,
-        [this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); });
+        ConEspera([this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); }));
     mnuItemBMPToJ2K = mnuItemConvertir->addAction("BMP &en JP2", this,
-        [this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); });
+        ConEspera([this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); }));
     mnuItemJPGToBMP = mnuItemConvertir->addAction("&JPG en BMP", this,
-        [this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); });
+        ConEspera([this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); }));
     mnuItemJ2KToBMP = mnuItemConvertir->addAction("JP&2 en BMP", this,
-        [this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); });
+        ConEspera([this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); }));
 
     MnuItemMarcar = mnuAplicaciones->addMenu("&Marcar...");
     mnuItemMarcarJPG = MnuItemMarcar->addMenu("&JPG");
     MnuItemJPGUnaVez = mnuItemMarcarJPG->addAction("&De una vez", this,
-        [this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); });
+        ConEspera([this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); }));
     MnuItemJPGPasos = mnuItemMarcarJPG->addAction("&Por Pasos", this,
-        [this] { MarcarPorPasos("Marcar JPG paso a paso", 1); });
+        ConEspera([this] { MarcarPorPasos("Marcar JPG paso a paso", 1); }));
     mnuItemMarcarJ2k = MnuItemMarcar->addMenu("JP&2");
     MnuItemJ2kUnaVez = mnuItemMarcarJ2k->addAction("&De una vez", this,
-        [this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); });
+        ConEspera([this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); }));
     MnuIteJ2kPasos = mnuItemMarcarJ2k->addAction("&Por Pasos", this,
-        [this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); });
+        ConEspera([this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); }));
 
     MnuItemDesmarcar = mnuAplicaciones->addMenu("&Reconocer Marca...");
     MnuItemDesmarcarJPG = MnuItemDesmarcar->addAction("&JPG", this,
-        [this] { ReconocerMarca("Obtener Marca en JPG", 1); });
+        ConEspera([this] { ReconocerMarca("Obtener Marca en JPG", 1); }));
     MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP&2", this,
-        [this] { ReconocerMarca("Obtener Marca en JP2", 2); });
-    mnuVer = mnuAplicaciones->addAction("&Ver", this, [this] { Ver(); });
+        ConEspera([this] { ReconocerMarca("Obtener Marca en JP2", 2); }));
+    mnuVer = mnuAplicaciones->addAction("&Ver", this, ConEspera([this] { Ver(); }));
 
-    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, [this] { AcercaDe(); });
+    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, ConEspera([this] { AcercaDe(); }));
 }
 
 // The entries are made anew each time the list or the operation may have
@@ -182,6 +177,7 @@ void MDIForm1::ActualizarRecientes()
             QStringLiteral("&%1 %2").arg(i + 1).arg(QString(fichero).replace('&', QStringLiteral("&&"))));
         a->setEnabled(AdmiteFichero(fichero));
         connect(a, &QAction::triggered, this, [this, fichero] {
+            EsperaOrden espera;
             AbrirFichero(fichero);
             // A file that is gone is offered no more.
             if (!QFileInfo::exists(fichero)) {
@@ -213,6 +209,7 @@ void MDIForm1::HabilitarAplicaciones()
 
 void MDIForm1::closeEvent(QCloseEvent* e)
 {
+    EsperaOrden espera;  // the closing steps clean up
     if (!terminando_) {
         GuardarGeometria();
         ventanas.DescargarTodas();

@@ -7,15 +7,23 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include "Controles.h"
 #include <QSettings>
 #include <gtest/gtest.h>
 
+bool CursorDeEspera()
+{
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
 bool PreguntasGuionadas::PreguntarSiNo(const QString& texto)
 {
     textos << texto;
+    esperas << CursorDeEspera();
     if (respuestas.isEmpty()) {
         ADD_FAILURE() << "question asked with no scripted answer: " << texto.toStdString();
         return false;
@@ -26,6 +34,7 @@ bool PreguntasGuionadas::PreguntarSiNo(const QString& texto)
 std::optional<QString> DialogoGuionado::ElegirFichero(const QString& filtro)
 {
     filtros << filtro;
+    esperas << CursorDeEspera();
     if (respuestas.isEmpty()) {
         ADD_FAILURE() << "dialog shown with no scripted answer, filter " << filtro.toStdString();
         return std::nullopt;

@@ -1,0 +1,54 @@
+// The wait cursor of a command: one wait cursor from the click to the last
+// thing the command shows, over the tool runs, the gaps between them and the
+// reading of large files alike.
+//
+//   connect(boton, &QPushButton::clicked, this, ConEspera([this] { Marca(); }));
+//
+// A dialog, a message box or a question shown meanwhile (through the services
+// seen through ServiciosEnPausa) has the arrow for its time; when it closes,
+// the windows are painted again at once, so that what it covered is not left
+// on the screen while the command goes on.
+#pragma once
+
+#include "Servicios.h"
+#include <utility>
+
+// While one lives, the pointer is the wait cursor over every window.
+class EsperaOrden {
+public:
+    EsperaOrden();
+    ~EsperaOrden();
+    EsperaOrden(const EsperaOrden&) = delete;
+    EsperaOrden& operator=(const EsperaOrden&) = delete;
+};
+
+// While one lives, the arrow is back; at its end the windows are painted.
+class PausaEspera {
+public:
+    PausaEspera();
+    ~PausaEspera();
+    PausaEspera(const PausaEspera&) = delete;
+    PausaEspera& operator=(const PausaEspera&) = delete;
+};
+
+// Returns the command run under the wait cursor.
+template <typename F>
+auto ConEspera(F orden)
+{
+    return [orden = std::move(orden)] {
+        EsperaOrden espera;
+        orden();
+    };
+}
+
+// The services a command uses, each under a PausaEspera.
+class ServiciosEnPausa : public ServicioMensajes, public ServicioPreguntas, public ServicioDialogo {
+public:
+    explicit ServiciosEnPausa(const Servicios& s) : s_(s) {}
+    void MostrarError(const QString& texto) override;
+    bool PreguntarSiNo(const QString& texto) override;
+    std::optional<QString> ElegirFichero(const QString& filtro) override;
+
+private:
+    Servicios s_;
+};
