@@ -413,6 +413,13 @@ QString Ms(double s)
 
 int main(int argc, char* argv[])
 {
+    // The offscreen platform's note on every child window says nothing here.
+    qInstallMessageHandler([](QtMsgType tipo, const QMessageLogContext&, const QString& texto) {
+        if (!texto.contains("propagateSizeHints"))
+            std::fprintf(stderr, "%s\n", qPrintable(texto));
+        if (tipo == QtFatalMsg)
+            std::abort();
+    });
     // The user's settings are never touched, nor the user's runtime folder.
     QTemporaryDir configuracion;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuracion.path()));
