@@ -2,13 +2,24 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <vector>
 
 namespace {
 
 int ordenes = 0;      // EsperaOrden alive
 int pausas = 0;       // PausaEspera alive
 bool puesto = false;  // our wait cursor is on the application's stack
+bool enCurso = false;  // a command of EjecutarOrden is running
+
+// The commands that came while another one ran, in their order.
+struct Pendiente {
+    QPointer<QObject> contexto;
+    std::function<void()> orden;
+};
+std::vector<Pendiente> pendientes;
 
 void Aplicar()
 {
@@ -34,6 +45,28 @@ EsperaOrden::~EsperaOrden()
 {
     --ordenes;
     Aplicar();
+}
+
+void EjecutarOrden(QObject* contexto, std::function<void()> orden)
+{
+    if (enCurso) {
+        pendientes.push_back({contexto, std::move(orden)});
+        return;
+    }
+    {
+        struct Marca {
+            Marca() { enCurso = true; }
+            ~Marca() { enCurso = false; }
+        } marca;
+        EsperaOrden espera;
+        orden();
+    }
+    // Back in the event loop, not inside whatever called this one.
+    std::vector<Pendiente> despues;
+    despues.swap(pendientes);
+    for (Pendiente& p : despues)
+        if (p.contexto)
+            QTimer::singleShot(0, p.contexto, [c = p.contexto.data(), o = std::move(p.orden)] { EjecutarOrden(c, o); });
 }
 
 PausaEspera::PausaEspera()

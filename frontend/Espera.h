@@ -2,15 +2,23 @@
 // thing the command shows, over the tool runs, the gaps between them and the
 // reading of large files alike.
 //
-//   connect(boton, &QPushButton::clicked, this, ConEspera([this] { Marca(); }));
+//   connect(boton, &QPushButton::clicked, this, ConEspera(this, [this] { Marca(); }));
 //
 // A dialog, a message box or a question shown meanwhile (through the services
 // seen through ServiciosEnPausa) has the arrow for its time; when it closes,
 // the windows are painted again at once, so that what it covered is not left
 // on the screen while the command goes on.
+//
+// One command at a time: while tools run the windows are painted, and what
+// may arrive then other than the user's clicks and keys (a file dropped on a
+// window, the delayed click of a mnemonic) must not start a second command in
+// the middle of the first. Such a command runs once the first is over, as it
+// did when the wait blocked everything; it is dropped if its window has gone.
 #pragma once
 
 #include "Servicios.h"
+#include <QObject>
+#include <functional>
 #include <utility>
 
 // While one lives, the pointer is the wait cursor over every window.
@@ -31,14 +39,15 @@ public:
     PausaEspera& operator=(const PausaEspera&) = delete;
 };
 
-// Returns the command run under the wait cursor.
+// Runs a command of `contexto` (the window whose command it is) under the
+// wait cursor, or after the command that is running.
+void EjecutarOrden(QObject* contexto, std::function<void()> orden);
+
+// Returns the command as EjecutarOrden runs it, for a connect.
 template <typename F>
-auto ConEspera(F orden)
+auto ConEspera(QObject* contexto, F orden)
 {
-    return [orden = std::move(orden)] {
-        EsperaOrden espera;
-        orden();
-    };
+    return [contexto, orden = std::move(orden)] { EjecutarOrden(contexto, orden); };
 }
 
 // The services a command uses, each under a PausaEspera.

@@ -25,8 +25,8 @@ FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Con
     Picture2->SetMarco(Shape2, Label4);
     AdmitirArrastre();
     OcultarTodo();
-    connect(Command1, &QPushButton::clicked, this, ConEspera([this] { Convertir(); }));
-    connect(Command2, &QPushButton::clicked, this, ConEspera([this] { Unload(); }));
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Convertir(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormConvertir1::AlCargar()

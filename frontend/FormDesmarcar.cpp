@@ -81,28 +81,28 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     Text1->setPlaceholderText(QStringLiteral("Cargar...: elija el fichero de la marca."));
 
     connect(Command1, &QPushButton::clicked, this,
-            ConEspera([this] { CargarImagen(Picture1, estado_.rutaOriginal); }));
+            ConEspera(this, [this] { CargarImagen(Picture1, estado_.rutaOriginal); }));
     connect(Command2, &QPushButton::clicked, this,
-            ConEspera([this] { CargarImagen(Picture2, estado_.rutaMarcada); }));
-    connect(Command4, &QPushButton::clicked, this, ConEspera([this] { CargarMarca(); }));
-    connect(Command7, &QPushButton::clicked, this, ConEspera([this] {
+            ConEspera(this, [this] { CargarImagen(Picture2, estado_.rutaMarcada); }));
+    connect(Command4, &QPushButton::clicked, this, ConEspera(this, [this] { CargarMarca(); }));
+    connect(Command7, &QPushButton::clicked, this, ConEspera(this, [this] {
         Borrar(estado_.rutaOriginal);
         Picture1->Cls();
         tamanoOriginal_ = {};
     }));
-    connect(Command8, &QPushButton::clicked, this, ConEspera([this] {
+    connect(Command8, &QPushButton::clicked, this, ConEspera(this, [this] {
         Borrar(estado_.rutaMarcada);
         Picture2->Cls();
         tamanoMarcada_ = {};
     }));
-    connect(Command9, &QPushButton::clicked, this, ConEspera([this] {
+    connect(Command9, &QPushButton::clicked, this, ConEspera(this, [this] {
         Borrar(estado_.rutaMarca);
         Text1->SetText({});
     }));
-    connect(Command3, &QPushButton::clicked, this, ConEspera([this] { Reconocer(); }));
-    connect(Command5, &QPushButton::clicked, this, ConEspera([this] { VerPasos(true); }));
-    connect(Command6, &QPushButton::clicked, this, ConEspera([this] { VerPasos(false); }));
-    connect(Command10, &QPushButton::clicked, this, ConEspera([this] { Unload(); }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { Reconocer(); }));
+    connect(Command5, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(true); }));
+    connect(Command6, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(false); }));
+    connect(Command10, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormDesmarcar::AlCargar()
@@ -122,6 +122,8 @@ void FormDesmarcar::AlDescargar()
 {
     principal_.SetCaption("Ridaver QVE");
     estado_.CommonDialog1.FileName.clear();
+    // The mark is tens of megabytes for a large picture and no window shows it now.
+    estado_.textoMarca.clear();
     if (FormMostrarPasos* pasos = principal_.ventanas.SiCargada<FormMostrarPasos>())
         pasos->Hide();
     // The steps viewer shows this window's recognition: it closes with it,

@@ -46,8 +46,8 @@ FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kD
     AdmitirArrastre();
     Picture2->hide();
     Label2->hide();
-    connect(Command1, &QPushButton::clicked, this, ConEspera([this] { Marca(); }));
-    connect(Command2, &QPushButton::clicked, this, ConEspera([this] { Unload(); }));
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Marca(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormMarcar::AlCargar()

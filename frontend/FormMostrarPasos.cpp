@@ -137,11 +137,11 @@ FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, 
                                                       Label14, Label7, Text3, Command2, CommandSiguiente, Command3})
         w->hide();
 
-    connect(Command4, &QPushButton::clicked, this, ConEspera([this] { Cargar(); }));
-    connect(CommandSiguiente, &QPushButton::clicked, this, ConEspera([this] { Siguiente(); }));
-    connect(Command2, &QPushButton::clicked, this, ConEspera([this] { IrAPaso(1); }));
-    connect(Command3, &QPushButton::clicked, this, ConEspera([this] { IrAPaso(7); }));
-    connect(Command1, &QPushButton::clicked, this, ConEspera([this] { Unload(); }));
+    connect(Command4, &QPushButton::clicked, this, ConEspera(this, [this] { Cargar(); }));
+    connect(CommandSiguiente, &QPushButton::clicked, this, ConEspera(this, [this] { Siguiente(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { IrAPaso(1); }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { IrAPaso(7); }));
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormMostrarPasos::AlCargar()

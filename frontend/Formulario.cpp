@@ -64,8 +64,8 @@ void Formulario::dropEvent(QDropEvent* e)
     if (!principal_.AdmiteFichero(fichero))
         return;
     e->acceptProposedAction();
-    EsperaOrden espera;
-    principal_.AbrirFichero(fichero);
+    // A drop is no click: it may come while a tool runs, and then waits for it.
+    EjecutarOrden(this, [this, fichero] { principal_.AbrirFichero(fichero); });
 }
 
 void Formulario::Show()

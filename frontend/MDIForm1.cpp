@@ -115,11 +115,11 @@ void MDIForm1::CrearMenus()
 {
     using namespace Operacion;
     mnuArchivo = menuBar()->addMenu("&Archivo");
-    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, ConEspera([this] { Abrir(); }));
+    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, ConEspera(this, [this] { Abrir(); }));
     mnuRecientes = mnuArchivo->addMenu("&Recientes");
     mnuRecientes->setObjectName("recientes");
-    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, ConEspera([this] { Cerrar(); }));
-    mnuItemSalir = mnuArchivo->addAction("&Salir", this, ConEspera([this] { Salir(); }));
+    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, ConEspera(this, [this] { Cerrar(); }));
+    mnuItemSalir = mnuArchivo->addAction("&Salir", this, ConEspera(this, [this] { Salir(); }));
     mnuItemAbrir->setEnabled(false);
     mnuItemCerrar->setEnabled(false);
     // Recientes opens as Abrir does: only while Abrir is enabled.
@@ -130,34 +130,34 @@ void MDIForm1::CrearMenus()
     mnuAplicaciones = menuBar()->addMenu("Ap&licaciones");
     mnuItemConvertir = mnuAplicaciones->addMenu("&Convertir...");
     mnuItemBMPtoJPG = mnuItemConvertir->addAction("&BMP en JPG", this,
-        ConEspera([this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); }));
+        ConEspera(this, [this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); }));
     mnuItemBMPToJ2K = mnuItemConvertir->addAction("BMP &en JP2", this,
-        ConEspera([this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); }));
+        ConEspera(this, [this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); }));
     mnuItemJPGToBMP = mnuItemConvertir->addAction("&JPG en BMP", this,
-        ConEspera([this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); }));
+        ConEspera(this, [this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); }));
     mnuItemJ2KToBMP = mnuItemConvertir->addAction("JP&2 en BMP", this,
-        ConEspera([this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); }));
+        ConEspera(this, [this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); }));
 
     MnuItemMarcar = mnuAplicaciones->addMenu("&Marcar...");
     mnuItemMarcarJPG = MnuItemMarcar->addMenu("&JPG");
     MnuItemJPGUnaVez = mnuItemMarcarJPG->addAction("&De una vez", this,
-        ConEspera([this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); }));
+        ConEspera(this, [this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); }));
     MnuItemJPGPasos = mnuItemMarcarJPG->addAction("&Por Pasos", this,
-        ConEspera([this] { MarcarPorPasos("Marcar JPG paso a paso", 1); }));
+        ConEspera(this, [this] { MarcarPorPasos("Marcar JPG paso a paso", 1); }));
     mnuItemMarcarJ2k = MnuItemMarcar->addMenu("JP&2");
     MnuItemJ2kUnaVez = mnuItemMarcarJ2k->addAction("&De una vez", this,
-        ConEspera([this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); }));
+        ConEspera(this, [this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); }));
     MnuIteJ2kPasos = mnuItemMarcarJ2k->addAction("&Por Pasos", this,
-        ConEspera([this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); }));
+        ConEspera(this, [this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); }));
 
     MnuItemDesmarcar = mnuAplicaciones->addMenu("&Reconocer Marca...");
     MnuItemDesmarcarJPG = MnuItemDesmarcar->addAction("&JPG", this,
-        ConEspera([this] { ReconocerMarca("Obtener Marca en JPG", 1); }));
+        ConEspera(this, [this] { ReconocerMarca("Obtener Marca en JPG", 1); }));
     MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP&2", this,
-        ConEspera([this] { ReconocerMarca("Obtener Marca en JP2", 2); }));
-    mnuVer = mnuAplicaciones->addAction("&Ver", this, ConEspera([this] { Ver(); }));
+        ConEspera(this, [this] { ReconocerMarca("Obtener Marca en JP2", 2); }));
+    mnuVer = mnuAplicaciones->addAction("&Ver", this, ConEspera(this, [this] { Ver(); }));
 
-    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, ConEspera([this] { AcercaDe(); }));
+    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, ConEspera(this, [this] { AcercaDe(); }));
 }
 
 // The entries are made anew each time the list or the operation may have
@@ -176,15 +176,14 @@ void MDIForm1::ActualizarRecientes()
         QAction* a = mnuRecientes->addAction(
             QStringLiteral("&%1 %2").arg(i + 1).arg(QString(fichero).replace('&', QStringLiteral("&&"))));
         a->setEnabled(AdmiteFichero(fichero));
-        connect(a, &QAction::triggered, this, [this, fichero] {
-            EsperaOrden espera;
+        connect(a, &QAction::triggered, this, ConEspera(this, [this, fichero] {
             AbrirFichero(fichero);
             // A file that is gone is offered no more.
             if (!QFileInfo::exists(fichero)) {
                 QuitarReciente(fichero);
                 ActualizarRecientes();
             }
-        });
+        }));
     }
     mnuRecientes->menuAction()->setEnabled(mnuItemAbrir->isEnabled() && !recientes.isEmpty());
 }

@@ -44,7 +44,7 @@ Formulario* RegistroVentanas::Cargar(Ventana v)
     marco->setWidget(f);
     marco->setAttribute(Qt::WA_DeleteOnClose, false);
     // Its closing step may clean up the work folder: a command of its own.
-    marco->pedirDescarga = ConEspera([this, v] { Descargar(v); });
+    marco->pedirDescarga = ConEspera(marco, [this, v] { Descargar(v); });
     area_->addSubWindow(marco);
     marco->resize(marco->sizeHint());
     // One work window at a time: each opens at the top-left corner of the area

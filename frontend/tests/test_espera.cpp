@@ -2,10 +2,12 @@
 // thing it shows, and the arrow for every dialog, question and message.
 #include "Apoyo.h"
 #include "Controles.h"
+#include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormMarcar.h"
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +81,34 @@ TEST(Espera, AChoiceInTheRecognitionWindowIsWaitedForUntilItsPictureShows)
     EXPECT_EQ(b.dialogo.esperas, QList<bool>{false});
     EXPECT_EQ(original.esperas, QList<bool>{true});
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// While a tool runs the windows are painted, so events other than the user's
+// clicks and keys are handled: a command that comes that way (a file dropped,
+// the delayed click of a mnemonic) runs after the one that is running, not in
+// the middle of it.
+TEST(Espera, ACommandThatComesWhileAToolRunsRunsAfterTheRunningOne)
+{
+    Banco b;
+    b.carpeta.Espiar("convertir");
+    b.carpeta.HerramientaSh("convertir", "sleep 0.3; exec \"$(dirname \"$0\")/convertir.real\" \"$@\"");
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    b.dialogo.respuestas.enqueue(EscribirBmp(b.carpeta.Usuario("foto.bmp"), 48, 32));
+    b.Menu(b.mdi->mnuItemAbrir);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    bool salirPulsado = false;
+    QTimer::singleShot(50, f, [f, &salirPulsado] {
+        salirPulsado = true;
+        f->Command2->click();  // "Salir"
+    });
+    f->Command1->click();
+    EXPECT_TRUE(salirPulsado) << "the click came while the tool ran";
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    ASSERT_EQ(b.mdi->ventanas.SiCargada<FormConvertir1>(), f) << "closed in the middle of the conversion";
+    EXPECT_TRUE(f->Picture2->isVisibleTo(f));
+    EXPECT_EQ(f->Label2->text(), b.carpeta.Usuario("foto.jpg"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.mdi->ventanas.SiCargada<FormConvertir1>(), nullptr) << "closed after it";
 }
 
 } // namespace
