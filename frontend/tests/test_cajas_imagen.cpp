@@ -144,27 +144,23 @@ TEST(CajaImagen, TheWorkWindowsHoldNoMoreOfALargePictureThanTheyShow)
             }
         }
     };
-    const QString bmp = EscribirBmp(b.carpeta.Usuario("grande.bmp"), 700, 520);
-    b.Menu(b.mdi->mnuItemBMPtoJPG);
-    b.dialogo.respuestas.enqueue(bmp);
-    b.Menu(b.mdi->mnuItemAbrir);
-    FormConvertir1* c = b.mdi->ventanas.SiCargada<FormConvertir1>();
-    c->Command1->click();
-    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
-    EXPECT_TRUE(c->Picture2->TieneImagen());
-    comprobar(c);
+    // The operation's menu item, Abrir with the file, then the window's button.
+    const auto abrirYPulsar = [&b](QAction* operacion, const QString& fichero, auto* ventana) {
+        b.Menu(operacion);
+        b.dialogo.respuestas.enqueue(fichero);
+        b.Menu(b.mdi->mnuItemAbrir);
+        ventana = b.mdi->ventanas.SiCargada<std::remove_pointer_t<decltype(ventana)>>();
+        ventana->Command1->click();
+        EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+        EXPECT_TRUE(ventana->Picture2->TieneImagen());
+        return ventana;
+    };
+    comprobar(abrirYPulsar(b.mdi->mnuItemBMPtoJPG, EscribirBmp(b.carpeta.Usuario("grande.bmp"), 700, 520),
+                           static_cast<FormConvertir1*>(nullptr)));
     if (!CarpetaAplicacion::Real("marca"))
         GTEST_SKIP() << "marca is not part of the build";
-
     const QString jpg = b.carpeta.Usuario("grande.jpg");
-    b.Menu(b.mdi->MnuItemJPGUnaVez);
-    b.dialogo.respuestas.enqueue(jpg);
-    b.Menu(b.mdi->mnuItemAbrir);
-    FormMarcar* m = b.mdi->ventanas.SiCargada<FormMarcar>();
-    m->Command1->click();
-    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
-    EXPECT_TRUE(m->Picture2->TieneImagen());
-    comprobar(m);
+    comprobar(abrirYPulsar(b.mdi->MnuItemJPGUnaVez, jpg, static_cast<FormMarcar*>(nullptr)));
 
     b.Menu(b.mdi->MnuItemJPGPasos);
     FormMostrarPasos* p = b.mdi->ventanas.SiCargada<FormMostrarPasos>();

@@ -158,9 +158,17 @@ TEST(EsperaDeHerramienta, ARealPassEndsWhenTheToolEndsNotAtItsDeadline)
     procesos.CerrarProceso(proceso);
 }
 
+class EjecucionComprobada : public testing::Test {
+protected:
+    CarpetaAplicacion carpeta;
+    ProcesosPosix procesos;
+    MensajesRecogidos mensajes;
+    Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
+};
+
 // While a tool runs the windows are painted (what a dialog covered comes
 // back at once); the wait itself hands the user nothing else.
-TEST(EsperaDeHerramienta, TheWindowsArePaintedWhileAToolRuns)
+TEST_F(EjecucionComprobada, TheWindowsArePaintedWhileAToolRuns)
 {
     class Lienzo : public QWidget {
     public:
@@ -169,10 +177,6 @@ TEST(EsperaDeHerramienta, TheWindowsArePaintedWhileAToolRuns)
     protected:
         void paintEvent(QPaintEvent*) override { ++pintado; }
     };
-    CarpetaAplicacion carpeta;
-    ProcesosPosix procesos;
-    MensajesRecogidos mensajes;
-    const Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
     carpeta.HerramientaSh("convertir", "sleep 0.3");
     ASSERT_TRUE(EscribirGuion(e, GuionConvertir("a.bmp", "a.jpg")));
     Lienzo lienzo;
@@ -185,14 +189,6 @@ TEST(EsperaDeHerramienta, TheWindowsArePaintedWhileAToolRuns)
     EXPECT_EQ(r.codigo, 0);
     EXPECT_GT(lienzo.pintado, antes);
 }
-
-class EjecucionComprobada : public testing::Test {
-protected:
-    CarpetaAplicacion carpeta;
-    ProcesosPosix procesos;
-    MensajesRecogidos mensajes;
-    Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
-};
 
 TEST_F(EjecucionComprobada, TheToolStatusAndMessageReachTheRunnerThroughTheScript)
 {
