@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
-#include <malloc.h>
 #include <new>
 #include <thread>
 
@@ -30,144 +30,207 @@ struct Tarea {
     std::string error;  // the cause, when the attack could not be made
 };
 
-// What the workers share. Every attack is coded, decoded and analysed by one
-// worker. JPEG 2000 coding holds far more memory than anything else, so at
-// most one worker codes or decodes JPEG 2000 at a time (the "lane"); the
-// other goes on with the JPEG attacks and the analyses meanwhile.
-struct Trabajo {
-    const Argumentos& args;
-    const Referencia& ref;
-    const PlanarImage& marcada;
-    OpcionesAnalisis opciones;     // for the attacks
-    OpcionesAnalisis opcionesPar;  // for the pair: the inverse transform too when the map is asked for
-    std::FILE* err;
-
-    std::vector<Tarea> tareas;
-    std::vector<EstadoBloque> estados;  // of the pair's blocks, for the map
-
-    std::mutex m;
-    std::condition_variable cambio;
-    std::vector<size_t> pendientes;  // in the order they are taken
-    bool carrilOcupado = false;
-    bool parar = false;
-    size_t hechas = 0;
-    // The coded bytes of the JPEG 2000 attacks decoded so far (touched by the lane's holder only).
-    std::vector<std::pair<size_t, std::vector<uint8_t>>> codificados;
-};
-
-bool EsJp2(const Trabajo& t, size_t i) { return t.tareas[i].ataque.tipo == TipoAtaque::Jp2; }
-
-// Frees the JPEG 2000 lane when the holder is done with it, on every path.
-class Carril {
+// The pair and the attacks, shared out between two workers. Each attack is
+// coded, decoded and analysed by one worker. JPEG 2000 coding takes far more
+// time and memory than anything else, so the JPEG 2000 attacks go first and
+// one at a time (the "lane"); the other worker goes on with the pair, the JPEG
+// attacks and the analyses meanwhile.
+class Reparto {
 public:
-    Carril(Trabajo& t, bool tomado) : t_(t), tomado_(tomado) {}
-    ~Carril() { Soltar(); }
-    void Soltar()
+    Reparto(const Argumentos& a, const Referencia& ref, const PlanarImage& marcada, int64_t bytesMarcada,
+            std::FILE* err)
+        : a_(a), ref_(ref), marcada_(marcada), err_(err), tareas_(1 + a.ataques.size())
     {
-        if (tomado_) {
-            {
-                std::lock_guard<std::mutex> cierre(t_.m);
-                t_.carrilOcupado = false;
+        opciones_ = {a.inversa, a.directa, a.azar};
+        opcionesPar_ = opciones_;
+        opcionesPar_.inversa = a.inversa || !a.mapa.empty();
+        tareas_[0].bytes = bytesMarcada;
+        for (size_t i = 0; i < a.ataques.size(); ++i) {
+            tareas_[i + 1].ataque = a.ataques[i];
+        }
+        for (const bool jp2 : {true, false}) {
+            for (size_t i = 0; i < tareas_.size(); ++i) {
+                if (EsJp2(i) == jp2) {
+                    pendientes_.push_back(i);
+                }
             }
-            t_.cambio.notify_all();
-            tomado_ = false;
         }
     }
-    Carril(const Carril&) = delete;
-    Carril& operator=(const Carril&) = delete;
+
+    // Analyses everything. Returns the first failure, in the order of the attacks, or "".
+    std::string Ejecutar()
+    {
+        const unsigned nucleos = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+        std::vector<std::thread> otros;
+        for (unsigned n = 1; n < nucleos; ++n) {
+            otros.emplace_back(&Reparto::Trabajar, this);
+        }
+        Trabajar();
+        for (std::thread& h : otros) {
+            h.join();
+        }
+        for (const Tarea& tarea : tareas_) {
+            if (!tarea.error.empty()) {
+                const Ataque& at = tarea.ataque;
+                return a_.marcada + ": ataque " + NombreAtaque(at.tipo) + (at.texto.empty() ? "" : " " + at.texto) +
+                       ": " + tarea.error;
+            }
+        }
+        return "";
+    }
+
+    std::vector<Fila> Filas() const
+    {
+        std::vector<Fila> filas;
+        for (const Tarea& tarea : tareas_) {
+            const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
+            filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas});
+        }
+        return filas;
+    }
+
+    const std::vector<EstadoBloque>& Estados() const { return estados_; }
 
 private:
-    Trabajo& t_;
-    bool tomado_;
-};
+    // Frees the lane when its holder is done with it, on every path.
+    class Carril {
+    public:
+        Carril(Reparto& r, bool tomado) : r_(r), tomado_(tomado) {}
+        ~Carril() { Soltar(); }
+        Carril(const Carril&) = delete;
+        Carril& operator=(const Carril&) = delete;
+        void Soltar()
+        {
+            if (tomado_) {
+                {
+                    std::lock_guard<std::mutex> cierre(r_.m_);
+                    r_.carrilOcupado_ = false;
+                }
+                r_.cambio_.notify_all();
+                tomado_ = false;
+            }
+        }
 
-void Hacer(Trabajo& t, size_t i)
-{
-    Tarea& tarea = t.tareas[i];
-    Carril carril(t, EsJp2(t, i));
-    if (i == 0) {
-        tarea.medidas = AnalizarCopia(t.ref, PixelesDib(t.marcada).data(), t.opcionesPar, &t.estados);
-        return;
-    }
-    Codificado codificado = Codificar(t.marcada, tarea.ataque);
-    if (EsJp2(t, i)) {
-        // The JPEG 2000 library works in many small blocks; handing their pages
-        // back now keeps the next coding from piling on top of them.
-        malloc_trim(0);
-    }
-    if (!codificado.error.empty()) {
-        tarea.error = codificado.error;
-        return;
-    }
-    tarea.bytes = static_cast<int64_t>(codificado.bytes.size());
-    if (EsJp2(t, i)) {
-        // Budgets large enough for the whole quantised stream give the very same
-        // bytes; such a copy is decoded and analysed once.
-        for (const auto& [j, bytes] : t.codificados) {
-            if (bytes == codificado.bytes) {
-                tarea.copiaDe = static_cast<int>(j);
+    private:
+        Reparto& r_;
+        bool tomado_;
+    };
+
+    bool EsJp2(size_t i) const { return tareas_[i].ataque.tipo == TipoAtaque::Jp2; }
+
+    void Trabajar()
+    {
+        for (;;) {
+            size_t i = 0;
+            if (!Tomar(&i)) {
                 return;
             }
+            try {
+                Hacer(i);
+            } catch (const std::bad_alloc&) {
+                tareas_[i].error = "memoria insuficiente";
+            }
+            {
+                std::lock_guard<std::mutex> cierre(m_);
+                ++hechas_;
+                parar_ = parar_ || !tareas_[i].error.empty();
+                if (a_.progreso) {
+                    EscribirLinea(err_, "progreso " + std::to_string(hechas_) + "/" + std::to_string(tareas_.size()));
+                }
+            }
+            cambio_.notify_all();
         }
-        t.codificados.emplace_back(i, codificado.bytes);
     }
-    Decodificado copia = Decodificar(codificado.bytes, tarea.ataque);
-    codificado.bytes = {};
-    carril.Soltar();
-    if (!copia.error.empty()) {
-        tarea.error = copia.error;
-        return;
-    }
-    if (Ancho(*copia.imagen) != t.ref.g.W || Alto(*copia.imagen) != t.ref.g.H || copia.imagen->plane_count != 3) {
-        tarea.error = "la copia atacada no tiene el tamaño ni los colores de la marcada";
-        return;
-    }
-    // The copy's pixels in the detector's form take a quarter of its planes.
-    const std::vector<uint8_t> pixeles = PixelesDib(*copia.imagen);
-    copia.imagen.reset();
-    tarea.medidas = AnalizarCopia(t.ref, pixeles.data(), t.opciones);
-}
 
-void Trabajar(Trabajo& t)
-{
-    for (;;) {
-        size_t i = 0;
-        {
-            std::unique_lock<std::mutex> cierre(t.m);
-            for (;;) {
-                if (t.parar || t.pendientes.empty()) {
+    // The next task this worker may take (waiting while only JPEG 2000 attacks
+    // are left and the lane is taken); false when there is nothing left to do.
+    bool Tomar(size_t* i)
+    {
+        std::unique_lock<std::mutex> cierre(m_);
+        for (;;) {
+            if (parar_ || pendientes_.empty()) {
+                return false;
+            }
+            const auto libre = std::find_if(pendientes_.begin(), pendientes_.end(),
+                                            [&](size_t k) { return !(EsJp2(k) && carrilOcupado_); });
+            if (libre != pendientes_.end()) {
+                *i = *libre;
+                pendientes_.erase(libre);
+                carrilOcupado_ = carrilOcupado_ || EsJp2(*i);
+                return true;
+            }
+            cambio_.wait(cierre);
+        }
+    }
+
+    void Hacer(size_t i)
+    {
+        Tarea& tarea = tareas_[i];
+        Carril carril(*this, EsJp2(i));
+        if (i == 0) {
+            tarea.medidas = AnalizarCopia(ref_, PixelesDib(marcada_).data(), opcionesPar_, &estados_);
+            return;
+        }
+        Codificado codificado = Codificar(marcada_, tarea.ataque);
+        if (EsJp2(i)) {
+            // The JPEG 2000 library works in many small blocks; handing their pages
+            // back now keeps the next coding from piling on top of them.
+            malloc_trim(0);
+        }
+        if (!codificado.error.empty()) {
+            tarea.error = codificado.error;
+            return;
+        }
+        tarea.bytes = static_cast<int64_t>(codificado.bytes.size());
+        if (EsJp2(i)) {
+            // Budgets large enough for the whole quantised stream give the very same
+            // bytes; such a copy is decoded and analysed once.
+            for (const auto& [j, bytes] : codificados_) {
+                if (bytes == codificado.bytes) {
+                    tarea.copiaDe = static_cast<int>(j);
                     return;
                 }
-                const auto libre = std::find_if(t.pendientes.begin(), t.pendientes.end(),
-                                                [&](size_t k) { return !(EsJp2(t, k) && t.carrilOcupado); });
-                if (libre != t.pendientes.end()) {
-                    i = *libre;
-                    t.pendientes.erase(libre);
-                    t.carrilOcupado = t.carrilOcupado || EsJp2(t, i);
-                    break;
-                }
-                t.cambio.wait(cierre);
             }
+            codificados_.emplace_back(i, codificado.bytes);
         }
-        try {
-            Hacer(t, i);
-        } catch (const std::bad_alloc&) {
-            t.tareas[i].error = "memoria insuficiente";
+        Decodificado copia = Decodificar(codificado.bytes, tarea.ataque);
+        codificado.bytes = {};
+        carril.Soltar();
+        if (!copia.error.empty()) {
+            tarea.error = copia.error;
+            return;
         }
-        {
-            std::lock_guard<std::mutex> cierre(t.m);
-            ++t.hechas;
-            t.parar = t.parar || !t.tareas[i].error.empty();
-            if (t.args.progreso) {
-                EscribirLinea(t.err, "progreso " + std::to_string(t.hechas) + "/" + std::to_string(t.tareas.size()));
-            }
+        if (Ancho(*copia.imagen) != ref_.g.W || Alto(*copia.imagen) != ref_.g.H) {
+            tarea.error = "la copia atacada no tiene el tamaño de la marcada";
+            return;
         }
-        t.cambio.notify_all();
+        // The copy's pixels in the detector's form take a quarter of its planes.
+        const std::vector<uint8_t> pixeles = PixelesDib(*copia.imagen);
+        copia.imagen.reset();
+        tarea.medidas = AnalizarCopia(ref_, pixeles.data(), opciones_);
     }
-}
 
-// The output files asked for, each written beside its target and renamed over
-// it only at the end, when all are complete.
+    const Argumentos& a_;
+    const Referencia& ref_;
+    const PlanarImage& marcada_;
+    std::FILE* err_;
+    OpcionesAnalisis opciones_;     // for the attacks
+    OpcionesAnalisis opcionesPar_;  // for the pair: the inverse transform too when the map is asked for
+    std::vector<Tarea> tareas_;
+    std::vector<EstadoBloque> estados_;  // of the pair's blocks, for the map
+
+    std::mutex m_;
+    std::condition_variable cambio_;
+    std::vector<size_t> pendientes_;  // in the order they are taken
+    bool carrilOcupado_ = false;
+    bool parar_ = false;
+    size_t hechas_ = 0;
+    // The coded bytes of the JPEG 2000 attacks decoded so far (used by the lane's holder only).
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> codificados_;
+};
+
+// An output file asked for: written beside its target and renamed over it at
+// the end, once all are complete.
 struct Salida {
     std::string ruta;
     std::unique_ptr<OutputFile> fichero;
@@ -181,112 +244,99 @@ int Fallar(std::FILE* err, const std::string& linea)
     return kSalidaFallo;
 }
 
+// Opens every output asked for, before any work; the failure or "".
+std::string AbrirSalidas(std::initializer_list<Salida*> salidas)
+{
+    for (Salida* s : salidas) {
+        if (!s->ruta.empty()) {
+            s->fichero = std::make_unique<OutputFile>();
+            if (!s->fichero->open(s->ruta.c_str())) {
+                return s->ruta + ": no se puede escribir: " + Causa(errno);
+            }
+        }
+    }
+    return "";
+}
+
+// The two images, read at the same time; the failure or "".
+std::string LeerImagenes(const Argumentos& a, ImagenLeida* original, ImagenLeida* marcada)
+{
+    std::thread lector([&] {
+        try {
+            *original = LeerImagen(a.original);
+        } catch (const std::bad_alloc&) {
+            original->error = a.original + ": memoria insuficiente";
+        }
+    });
+    *marcada = LeerImagen(a.marcada);
+    lector.join();
+    for (const ImagenLeida* l : {original, marcada}) {
+        if (!l->error.empty()) {
+            return l->error;
+        }
+    }
+    const auto tamano = [](const PlanarImage& i) { return std::to_string(Ancho(i)) + " x " + std::to_string(Alto(i)); };
+    if (tamano(*original->imagen) != tamano(*marcada->imagen)) {
+        return a.original + " (" + tamano(*original->imagen) + ") y " + a.marcada + " (" + tamano(*marcada->imagen) +
+               ") no tienen el mismo tamaño";
+    }
+    return "";
+}
+
+// A picture into its output; the failure or "".
+std::string EscribirDibujo(Salida& s, const Imagen& dibujo)
+{
+    errno = 0;
+    if (!dibujo || write_bmp(s.fichero->stream(), dibujo.get()) != 0) {
+        return s.ruta + ": no se puede escribir: " + Causa(dibujo ? errno : ENOMEM);
+    }
+    return "";
+}
+
 int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 {
     Salida csv{a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
-    for (Salida* s : {&csv, &diferencia, &mapa}) {
-        if (s->ruta.empty()) {
-            continue;
-        }
-        s->fichero = std::make_unique<OutputFile>();
-        if (!s->fichero->open(s->ruta.c_str())) {
-            return Fallar(err, s->ruta + ": no se puede escribir: " + Causa(errno));
-        }
+    std::string error = AbrirSalidas({&csv, &diferencia, &mapa});
+    ImagenLeida original, marcada;
+    if (error.empty()) {
+        error = LeerImagenes(a, &original, &marcada);
     }
-
-    ImagenLeida original;
-    std::thread lector([&] {
-        try {
-            original = LeerImagen(a.original);
-        } catch (const std::bad_alloc&) {
-            original.error = a.original + ": memoria insuficiente";
-        }
-    });
-    ImagenLeida marcada = LeerImagen(a.marcada);
-    lector.join();
-    for (const ImagenLeida* l : {&original, &marcada}) {
-        if (!l->error.empty()) {
-            return Fallar(err, l->error);
-        }
+    if (!error.empty()) {
+        return Fallar(err, error);
     }
     const int32_t W = Ancho(*original.imagen), H = Alto(*original.imagen);
-    if (Ancho(*marcada.imagen) != W || Alto(*marcada.imagen) != H) {
-        return Fallar(err, a.original + " (" + std::to_string(W) + " x " + std::to_string(H) + ") y " + a.marcada +
-                               " (" + std::to_string(Ancho(*marcada.imagen)) + " x " +
-                               std::to_string(Alto(*marcada.imagen)) + ") no tienen el mismo tamaño");
-    }
     MarcaLeida marca = LeerMarca(a.marca, CalcularGeometria(W, H).R);
     if (!marca.error.empty()) {
         return Fallar(err, marca.error);
     }
-
-    OpcionesAnalisis opciones{a.inversa, a.directa, a.azar};
-    OpcionesAnalisis opcionesPar = opciones;
-    opcionesPar.inversa = a.inversa || !a.mapa.empty();
-    const Referencia ref = PrepararReferencia(*original.imagen, std::move(marca.filas), opcionesPar);
+    const OpcionesAnalisis opcionesRef{a.inversa || !a.mapa.empty(), a.directa, a.azar};
+    const Referencia ref = PrepararReferencia(*original.imagen, std::move(marca.filas), opcionesRef);
     original.imagen.reset();
 
-    Trabajo t{a, ref, *marcada.imagen, opciones, opcionesPar, err, {}, {}, {}, {}, {}, false, false, 0, {}};
-    t.tareas.resize(1 + a.ataques.size());
-    t.tareas[0].bytes = marcada.bytesFichero;
-    for (size_t i = 0; i < a.ataques.size(); ++i) {
-        t.tareas[i + 1].ataque = a.ataques[i];
+    Reparto reparto(a, ref, *marcada.imagen, marcada.bytesFichero, err);
+    error = reparto.Ejecutar();
+    if (!error.empty()) {
+        return Fallar(err, error);
     }
-    // The JPEG 2000 attacks are the longest: they go first, one at a time.
-    for (size_t i = 0; i < t.tareas.size(); ++i) {
-        if (EsJp2(t, i)) {
-            t.pendientes.push_back(i);
-        }
-    }
-    for (size_t i = 0; i < t.tareas.size(); ++i) {
-        if (!EsJp2(t, i)) {
-            t.pendientes.push_back(i);
-        }
-    }
-    const unsigned nucleos = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> trabajadores;
-    for (unsigned n = 1; n < nucleos; ++n) {
-        trabajadores.emplace_back(Trabajar, std::ref(t));
-    }
-    Trabajar(t);
-    for (std::thread& h : trabajadores) {
-        h.join();
-    }
-    for (const Tarea& tarea : t.tareas) {
-        if (!tarea.error.empty()) {
-            const Ataque& at = tarea.ataque;
-            return Fallar(err, a.marcada + ": ataque " + NombreAtaque(at.tipo) +
-                                   (at.texto.empty() ? "" : " " + at.texto) + ": " + tarea.error);
-        }
-    }
-
-    std::vector<Fila> filas;
-    for (const Tarea& tarea : t.tareas) {
-        const Tarea& fuente = tarea.copiaDe >= 0 ? t.tareas[static_cast<size_t>(tarea.copiaDe)] : tarea;
-        filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas});
-    }
+    const std::vector<Fila> filas = reparto.Filas();
     Contexto c{a.original, a.marcada, a.marca, W, H, a.inversa, a.directa, a.umbralZ, a.azar, a.diferencia, a.mapa, 1};
-
     if (csv.fichero) {
         const std::string texto = TextoCsv(filas, c);
         std::fwrite(texto.data(), 1, texto.size(), csv.fichero->stream());
     }
     if (diferencia.fichero) {
-        const Imagen dibujo = DibujoDiferencia(ref, *marcada.imagen, &c.factorDiferencia);
-        if (!dibujo || write_bmp(diferencia.fichero->stream(), dibujo.get()) != 0) {
-            return Fallar(err, a.diferencia + ": no se puede escribir: " + Causa(dibujo ? errno : ENOMEM));
-        }
+        error = EscribirDibujo(diferencia, DibujoDiferencia(ref, *marcada.imagen, &c.factorDiferencia));
     }
-    if (mapa.fichero) {
-        const Imagen dibujo = DibujoMapa(ref, t.estados);
-        if (!dibujo || write_bmp(mapa.fichero->stream(), dibujo.get()) != 0) {
-            return Fallar(err, a.mapa + ": no se puede escribir: " + Causa(dibujo ? errno : ENOMEM));
-        }
+    if (mapa.fichero && error.empty()) {
+        error = EscribirDibujo(mapa, DibujoMapa(ref, reparto.Estados()));
     }
     for (Salida* s : {&csv, &diferencia, &mapa}) {
-        if (s->fichero && !s->fichero->commit()) {
-            return Fallar(err, s->ruta + ": no se puede escribir: " + Causa(errno));
+        if (error.empty() && s->fichero && !s->fichero->commit()) {
+            error = s->ruta + ": no se puede escribir: " + Causa(errno);
         }
+    }
+    if (!error.empty()) {
+        return Fallar(err, error);
     }
     const std::string resumen = TextoResumen(filas, c);
     std::fwrite(resumen.data(), 1, resumen.size(), out);

@@ -26,7 +26,7 @@ void RestaurarError()
 {
     if (gErrorGuardado >= 0) {
         dup2(gErrorGuardado, STDERR_FILENO);
-        std::fputs("analiza: la biblioteca JPEG falló al codificar un ataque\n", stderr);
+        std::fputs("analiza: la biblioteca JPEG falló al codificar una copia de la imagen marcada\n", stderr);
     }
 }
 

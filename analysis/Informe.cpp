@@ -108,14 +108,11 @@ std::string TextoCsv(const std::vector<Fila>& filas, const Contexto& c)
     return t;
 }
 
-std::string TextoResumen(const std::vector<Fila>& filas, const Contexto& c)
+namespace {
+
+std::string ResumenPar(const Fila& par, const Contexto& c)
 {
     std::string t;
-    const Fila& par = filas.front();
-    const int32_t R = par.medidas.inversa ? par.medidas.inversa->R : par.medidas.directa->R;
-    t += "Imagen marcada: " + c.marcada + "\nOriginal:       " + c.original + "\nMarca:          " + c.marca + "\n";
-    t += "Tamaño: " + Entero(c.W) + " x " + Entero(c.H) + " (" + Entero(R) + " bloques de 8 x 8)\n\n";
-
     const Visibilidad& v = par.medidas.visibilidad;
     t += "¿Se ve la marca? (marcada frente a original)\n";
     t += "  PSNR en color " + Decibelios(v.psnr) + ", en luminancia " + Decibelios(v.psnrY) +
@@ -142,17 +139,19 @@ std::string TextoResumen(const std::vector<Fila>& filas, const Contexto& c)
     if (!c.mapa.empty()) {
         t += "  Mapa en " + c.mapa + ": verde detectado, rojo no detectado, azul nunca detectable\n";
     }
-    if (filas.size() < 2) {
-        return t;
-    }
+    return t;
+}
 
-    t += "\n¿Resiste la marca? Cada copia atacada frente a la original\n";
+// One line per attacked copy: size, PSNR, SSIM, then per transform the
+// percentage, z and the verdict.
+std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
+{
+    std::string t = "\n¿Resiste la marca? Cada copia atacada frente a la original\n";
     t += "  " + Columna("ataque", 24, false) + Columna("bytes", 10, true) + Columna("PSNR", 12, true) +
          Columna("SSIM Y", 8, true);
     for (const Transformada tr : kTransformadas) {
         if (Muestra(c, tr)) {
-            t += "  " + Columna(NombreTransformada(tr), 8, true) + Columna("z", 9, true) + "  " +
-                 Columna("", 14, false);
+            t += "  " + Columna(NombreTransformada(tr), 8, true) + Columna("z", 9, true);
         }
     }
     t += "\n";
@@ -170,10 +169,26 @@ std::string TextoResumen(const std::vector<Fila>& filas, const Contexto& c)
             t += "  " + Columna(Numero(d->Porcentaje(), 2) + " %", 8, true) + Columna(Numero(j.z, 2), 9, true) +
                  "  " + Columna(TextoVeredicto(j.veredicto), 14, false);
         }
-        while (!t.empty() && t.back() == ' ') {
+        while (t.back() == ' ') {
             t.pop_back();
         }
         t += "\n";
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string TextoResumen(const std::vector<Fila>& filas, const Contexto& c)
+{
+    const Fila& par = filas.front();
+    const int32_t R = par.medidas.inversa ? par.medidas.inversa->R : par.medidas.directa->R;
+    std::string t = "Imagen marcada: " + c.marcada + "\nOriginal:       " + c.original +
+                    "\nMarca:          " + c.marca + "\n";
+    t += "Tamaño: " + Entero(c.W) + " x " + Entero(c.H) + " (" + Entero(R) + " bloques de 8 x 8)\n\n";
+    t += ResumenPar(par, c);
+    if (filas.size() > 1) {
+        t += ResumenAtaques(filas, c);
     }
     return t;
 }

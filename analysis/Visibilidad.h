@@ -44,10 +44,3 @@ private:
     std::vector<double> productos_;    // the 5 quantities of the current row
     std::vector<double> anillo_;       // 11 rows x 5 quantities x columnas_, horizontally filtered
 };
-
-// Sums of squared differences and the largest difference, over many rows.
-struct Diferencias {
-    uint64_t cuadradosColor = 0;  // over every sample of the three channels
-    double cuadradosY = 0;        // over every luminance value
-    int maxDif = 0;
-};
