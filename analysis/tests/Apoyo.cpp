@@ -136,8 +136,8 @@ std::vector<std::string> Campos(const std::string& linea)
 
 }  // namespace
 
-const std::map<std::string, std::string>& Tabla::Fila(const std::string& ataque, const std::string& parametro,
-                                                     const std::string& transformada) const
+std::map<std::string, std::string> Tabla::Fila(const std::string& ataque, const std::string& parametro,
+                                              const std::string& transformada) const
 {
     for (const auto& f : filas) {
         if (f.at("ataque") == ataque && f.at("parametro") == parametro && f.at("transformada") == transformada) {
@@ -145,8 +145,7 @@ const std::map<std::string, std::string>& Tabla::Fila(const std::string& ataque,
         }
     }
     ADD_FAILURE() << "no CSV row " << ataque << "," << parametro << "," << transformada;
-    static const std::map<std::string, std::string> vacia;
-    return vacia;
+    return {};
 }
 
 Tabla LeerCsv(const std::string& ruta)

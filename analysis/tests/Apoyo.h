@@ -53,9 +53,9 @@ std::vector<std::string> Lineas(const std::string& texto);
 struct Tabla {
     std::string cabecera;
     std::vector<std::map<std::string, std::string>> filas;
-    // The row of an attack, parameter and transform; fails the test when absent.
-    const std::map<std::string, std::string>& Fila(const std::string& ataque, const std::string& parametro,
-                                                  const std::string& transformada) const;
+    // The row of an attack, parameter and transform (a copy); fails the test when absent.
+    std::map<std::string, std::string> Fila(const std::string& ataque, const std::string& parametro,
+                                            const std::string& transformada) const;
 };
 Tabla LeerCsv(const std::string& ruta);
 

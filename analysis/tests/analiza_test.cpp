@@ -178,8 +178,9 @@ TEST(Par, ImagenesIdenticas)
         }
         const Ejecucion r = Ejecutar(c, kAnaliza, orden);
         ASSERT_EQ(r.estado, 0) << r.error;
+        const Tabla t = LeerCsv(c / "r.csv");
         for (const char* transformada : {"inversa", "directa"}) {
-            const auto& f = LeerCsv(c / "r.csv").Fila("ninguno", "", transformada);
+            const auto& f = t.Fila("ninguno", "", transformada);
             EXPECT_EQ(f.at("psnr"), "inf");
             EXPECT_EQ(f.at("psnr_y"), "inf");
             EXPECT_EQ(f.at("ssim_y"), "1.000000");

@@ -147,8 +147,9 @@ TEST(DeteccionDeAtaques, MarcaPropiaYMarcaNuncaInsertada)
         const bool propia = std::string(marca) == "mtotal.txt";
         const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", marca, "--sin-ataques", "--csv", "r.csv"});
         ASSERT_EQ(a.estado, 0) << a.error;
+        const Tabla t = LeerCsv(c / "r.csv");
         for (const char* transformada : {"inversa", "directa"}) {
-            const auto& fila = LeerCsv(c / "r.csv").Fila("ninguno", "", transformada);
+            const auto& fila = t.Fila("ninguno", "", transformada);
             const double z = std::stod(fila.at("z"));
             if (propia) {
                 EXPECT_GE(z, 6) << transformada;
