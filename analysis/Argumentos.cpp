@@ -16,7 +16,7 @@ const char kUsoAnaliza[] =
     "\n"
     "Opciones:\n"
     "  --transformada inversa|directa|ambas\n"
-    "                      transformada de la deteccion (por omisión ambas): inversa\n"
+    "                      transformada de la detección (por omisión ambas): inversa\n"
     "                      CT x I x C, la de desmarca; directa C x I x CT\n"
     "  --umbral-z Z        z a partir de la cual hay \"marca presente\" (4)\n"
     "  --azar N            la hipótesis nula con N marcas al azar (semillas fijas)\n"
@@ -28,7 +28,8 @@ const char kUsoAnaliza[] =
     "  --csv F             una fila por ataque y transformada en el fichero F\n"
     "  --diferencia F.bmp  MARCADA - ORIGINAL ampliada, gris medio para 0\n"
     "  --mapa F.bmp        los bloques detectados sobre ORIGINAL atenuada\n"
-    "  --progreso          \"progreso K/N\" en la salida de error al acabar cada ataque\n"
+    "  --progreso          \"progreso K/N\" en la salida de error al acabar cada una de\n"
+    "                      las N copias (la pareja y cada ataque)\n"
     "  --help              esta ayuda\n"
     "\n"
     "Salida: 0 hecho; 1 fallo (una línea en la salida de error); 2 orden mal escrita.\n";
@@ -84,7 +85,10 @@ std::vector<std::string> Partes(const std::string& lista)
     size_t desde = 0;
     for (;;) {
         const size_t coma = lista.find(',', desde);
-        partes.push_back(lista.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde));
+        std::string parte = lista.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde);
+        parte.erase(0, parte.find_first_not_of(' '));
+        parte.erase(parte.find_last_not_of(' ') + 1);
+        partes.push_back(parte);
         if (coma == std::string::npos) {
             return partes;
         }
