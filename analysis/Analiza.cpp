@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,8 +32,8 @@ struct Tarea {
 // The pair and the attacks, shared out between two workers. Each attack is
 // coded, decoded and analysed by one worker. JPEG 2000 coding takes far more
 // time and memory than anything else, so the JPEG 2000 attacks go first and
-// one at a time (the "lane"); the other worker goes on with the pair, the JPEG
-// attacks and the analyses meanwhile.
+// one at a time while the other worker does the pair, the JPEG attacks and the
+// analyses; once nothing else is left, both code JPEG 2000.
 class Reparto {
 public:
     Reparto(const Argumentos& a, const Referencia& ref, const PlanarImage& marcada, int64_t bytesMarcada,
@@ -92,7 +91,7 @@ public:
     const std::vector<EstadoBloque>& Estados() const { return estados_; }
 
 private:
-    // Frees the lane when its holder is done with it, on every path.
+    // Counts a JPEG 2000 coding in progress until it is done, on every path.
     class Carril {
     public:
         Carril(Reparto& r, bool tomado) : r_(r), tomado_(tomado) {}
@@ -104,7 +103,7 @@ private:
             if (tomado_) {
                 {
                     std::lock_guard<std::mutex> cierre(r_.m_);
-                    r_.carrilOcupado_ = false;
+                    --r_.jp2EnCurso_;
                 }
                 r_.cambio_.notify_all();
                 tomado_ = false;
@@ -142,8 +141,9 @@ private:
         }
     }
 
-    // The next task this worker may take (waiting while only JPEG 2000 attacks
-    // are left and the lane is taken); false when there is nothing left to do.
+    // The next task this worker may take: a JPEG 2000 attack when no other is
+    // being coded or nothing but JPEG 2000 is left, else the next other task
+    // (waiting when there is none); false when there is nothing left to do.
     bool Tomar(size_t* i)
     {
         std::unique_lock<std::mutex> cierre(m_);
@@ -151,16 +151,33 @@ private:
             if (parar_ || pendientes_.empty()) {
                 return false;
             }
+            const bool soloJp2 = std::all_of(pendientes_.begin(), pendientes_.end(), [&](size_t k) { return EsJp2(k); });
             const auto libre = std::find_if(pendientes_.begin(), pendientes_.end(),
-                                            [&](size_t k) { return !(EsJp2(k) && carrilOcupado_); });
+                                            [&](size_t k) { return !EsJp2(k) || jp2EnCurso_ == 0 || soloJp2; });
             if (libre != pendientes_.end()) {
                 *i = *libre;
                 pendientes_.erase(libre);
-                carrilOcupado_ = carrilOcupado_ || EsJp2(*i);
+                jp2EnCurso_ += EsJp2(*i) ? 1 : 0;
                 return true;
             }
             cambio_.wait(cierre);
         }
+    }
+
+    // Budgets large enough for the whole quantised stream give the very same
+    // bytes: such a copy is decoded and analysed once. True when attack i's bytes
+    // are those of an earlier JPEG 2000 attack (and i now shares its figures).
+    bool Repetida(size_t i, const std::vector<uint8_t>& bytes)
+    {
+        std::lock_guard<std::mutex> cierre(m_);
+        for (const auto& [j, otros] : codificados_) {
+            if (otros == bytes) {
+                tareas_[i].copiaDe = static_cast<int>(j);
+                return true;
+            }
+        }
+        codificados_.emplace_back(i, bytes);
+        return false;
     }
 
     void Hacer(size_t i)
@@ -172,26 +189,13 @@ private:
             return;
         }
         Codificado codificado = Codificar(marcada_, tarea.ataque);
-        if (EsJp2(i)) {
-            // The JPEG 2000 library works in many small blocks; handing their pages
-            // back now keeps the next coding from piling on top of them.
-            malloc_trim(0);
-        }
         if (!codificado.error.empty()) {
             tarea.error = codificado.error;
             return;
         }
         tarea.bytes = static_cast<int64_t>(codificado.bytes.size());
-        if (EsJp2(i)) {
-            // Budgets large enough for the whole quantised stream give the very same
-            // bytes; such a copy is decoded and analysed once.
-            for (const auto& [j, bytes] : codificados_) {
-                if (bytes == codificado.bytes) {
-                    tarea.copiaDe = static_cast<int>(j);
-                    return;
-                }
-            }
-            codificados_.emplace_back(i, codificado.bytes);
+        if (EsJp2(i) && Repetida(i, codificado.bytes)) {
+            return;
         }
         Decodificado copia = Decodificar(codificado.bytes, tarea.ataque);
         codificado.bytes = {};
@@ -222,10 +226,10 @@ private:
     std::mutex m_;
     std::condition_variable cambio_;
     std::vector<size_t> pendientes_;  // in the order they are taken
-    bool carrilOcupado_ = false;
+    int jp2EnCurso_ = 0;
     bool parar_ = false;
     size_t hechas_ = 0;
-    // The coded bytes of the JPEG 2000 attacks decoded so far (used by the lane's holder only).
+    // The coded bytes of the JPEG 2000 attacks to be decoded, so far.
     std::vector<std::pair<size_t, std::vector<uint8_t>>> codificados_;
 };
 

@@ -4,10 +4,10 @@
 
 int main(int argc, char** argv)
 {
-    // Blocks of a megabyte and more (every picture's planes) are mapped and
-    // unmapped one by one. Otherwise the C library raises this limit to the
-    // largest block freed, and the pictures of successive attacks, made and freed
-    // on two threads, pile up in its heaps: twice the memory for the same work.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The two workers share one heap. Each copy's pictures and the JPEG 2000
+    // library's blocks are made and freed again and again, on whichever worker
+    // takes the copy: with one heap the next copy reuses the pages the last one
+    // freed, where a heap per thread would hold a second set of them.
+    mallopt(M_ARENA_MAX, 1);
     return EjecutarAnaliza(argc, argv, stdout, stderr);
 }
