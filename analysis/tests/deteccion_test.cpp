@@ -56,6 +56,8 @@ struct CasoPar {
     const char* formato;  // the marked image as the workbench stores it
 };
 
+void PrintTo(const CasoPar& caso, std::ostream* os) { *os << caso.foto << " as " << caso.formato; }
+
 class DeteccionDelPar : public testing::TestWithParam<CasoPar> {};
 
 TEST_P(DeteccionDelPar, IgualQueDesmarcaEnLosMismosFicheros)
