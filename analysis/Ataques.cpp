@@ -39,8 +39,10 @@ public:
         std::fflush(stderr);
         const int nulo = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (nulo >= 0) {
-            gErrorGuardado = dup(STDERR_FILENO);
-            dup2(nulo, STDERR_FILENO);
+            gErrorGuardado = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (gErrorGuardado >= 0) {
+                dup2(nulo, STDERR_FILENO);
+            }
             close(nulo);
         }
     }

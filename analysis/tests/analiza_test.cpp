@@ -252,18 +252,21 @@ TEST(Csv, CabeceraYFilaCampoACampo)
     EXPECT_EQ(t.filas[2].at("parametro"), "60");
 }
 
-// One "progreso K/N" line as each copy is done, the pair included, counting up.
+// One "progreso K/N" line as each copy is done, the pair included, counting up,
+// and nothing else on standard error (quality 10 makes the JPEG library remark
+// on its tables).
 TEST(Progreso, UnaLineaPorCopia)
 {
     Carpeta c;
     EscribirImagen(c / "orig.bmp", 64, 48, 3, Textura);
     ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "5", "orig.bmp"}).estado, 0);
     const Ejecucion r = Ejecutar(
-        c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90,LOSSLESS", "--jp2", "10,20"});
+        c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90,10,LOSSLESS", "--jp2", "10,20"});
     ASSERT_EQ(r.estado, 0) << r.error;
-    EXPECT_EQ(Lineas(r.error),
-              (std::vector<std::string>{"progreso 1/5", "progreso 2/5", "progreso 3/5", "progreso 4/5", "progreso 5/5"}));
-    for (const char* copia : {"JPEG calidad 90", "JPEG sin pérdidas", "JPEG 2000 razón 10", "JPEG 2000 razón 20"}) {
+    EXPECT_EQ(Lineas(r.error), (std::vector<std::string>{"progreso 1/6", "progreso 2/6", "progreso 3/6", "progreso 4/6",
+                                                         "progreso 5/6", "progreso 6/6"}));
+    for (const char* copia : {"JPEG calidad 90", "JPEG calidad 10", "JPEG sin pérdidas", "JPEG 2000 razón 10",
+                              "JPEG 2000 razón 20"}) {
         EXPECT_NE(r.salida.find(copia), std::string::npos) << copia;
     }
 }
