@@ -1,0 +1,70 @@
+// The analysis of one copy of the marked image (the marked image itself or an
+// attacked copy) against the original: the detection as desmarca does it,
+// with the inverse block transform CT x I x C and, for comparison, the forward
+// one C x I x CT; the null of marks never inserted; and the visibility
+// figures.
+//
+// What every copy compares with is worked out once (Referencia): the
+// original's pixels, the zigzag of each of its blocks under each transform,
+// and the mark. A copy is then read one block row (8 rows) at a time: its
+// luminance, the transforms, the estimates E = (zm - zo) / (Alfa zo), the
+// decision of each block (BloqueDetectado) and the null; so a copy costs a few
+// rows of memory besides its pixels.
+#pragma once
+
+#include "DetectarMarca.h"
+#include "Geometria.h"
+#include "Nulo.h"
+#include "Visibilidad.h"
+#include "planar_image.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+enum class Transformada { Inversa, Directa };
+inline constexpr Transformada kTransformadas[] = {Transformada::Inversa, Transformada::Directa};
+
+struct OpcionesAnalisis {
+    bool inversa = true;
+    bool directa = true;
+    int azar = 0;  // 0: the null from its formula; N: from N random marks (SemillaAzar)
+};
+
+struct Referencia {
+    Geometria g;
+    std::vector<uint8_t> pixeles;  // 24-bit rows, bottom-up, as the detector holds them
+    std::vector<FilaMarca> marca;  // R rows
+    std::vector<FilaMarca> zoInversa, zoDirecta;  // R rows each; empty when not asked for
+};
+
+// The 24-bit rows, bottom-up, of an image of three 8-bit planes: the form the
+// detector reads, and a quarter of the planes' memory.
+std::vector<uint8_t> PixelesDib(const PlanarImage& imagen);
+
+// The reference of `original` (three 8-bit planes) and its mark (R rows).
+Referencia PrepararReferencia(const PlanarImage& original, std::vector<FilaMarca> marca,
+                              const OpcionesAnalisis& opciones);
+
+struct Deteccion {
+    int32_t D = 0;  // blocks in which the mark is detected
+    int32_t R = 0;  // blocks
+    Nulo nulo;
+    // D / R x 100, as desmarca computes it for res.txt.
+    double Porcentaje() const { return static_cast<double>(D) / R * 100; }
+};
+
+struct Medidas {
+    Visibilidad visibilidad;
+    std::optional<Deteccion> inversa, directa;
+    const std::optional<Deteccion>& De(Transformada t) const { return t == Transformada::Inversa ? inversa : directa; }
+};
+
+// What the inverse-transform detection decided for each block of the pair.
+enum class EstadoBloque : uint8_t { NoDetectado, Detectado, NuncaDetectable };
+
+// Analyses `copia`, the 24-bit rows (bottom-up) of an image of the original's
+// size. When `estados` is given, it receives the state of every block under the
+// inverse transform.
+Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const OpcionesAnalisis& opciones,
+                      std::vector<EstadoBloque>* estados = nullptr);

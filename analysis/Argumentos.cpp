@@ -1,0 +1,249 @@
+#include "Argumentos.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+const char kUsoAnaliza[] =
+    "Uso: analiza [opciones] ORIGINAL MARCADA MARCA\n"
+    "\n"
+    "Busca en MARCADA la marca del fichero MARCA comparando con ORIGINAL, como\n"
+    "desmarca, y la compara con marcas que nunca se insertaron; mide si la marca\n"
+    "se ve y si resiste la compresión. ORIGINAL y MARCADA: .bmp, .jpg, .jp2 o .j2k\n"
+    "de 24 bits y del mismo tamaño.\n"
+    "\n"
+    "Opciones:\n"
+    "  --transformada inversa|directa|ambas\n"
+    "                      transformada de la detección (por omisión ambas): inversa\n"
+    "                      CT x I x C, la de desmarca; directa C x I x CT\n"
+    "  --umbral-z Z        z a partir de la cual hay \"marca presente\" (4)\n"
+    "  --azar N            la hipótesis nula con N marcas al azar (semillas fijas)\n"
+    "                      en vez de su fórmula\n"
+    "  --jpeg LISTA        calidades JPEG separadas por comas; LOSSLESS es JPEG sin\n"
+    "                      pérdidas (90,80,70,60,50,40,30,20,10)\n"
+    "  --jp2 LISTA         razones de compresión JPEG 2000 (2,5,10,20,50,100)\n"
+    "  --sin-ataques       solo la pareja ORIGINAL y MARCADA\n"
+    "  --csv F             una fila por ataque y transformada en el fichero F\n"
+    "  --diferencia F.bmp  MARCADA - ORIGINAL ampliada, gris medio para 0\n"
+    "  --mapa F.bmp        los bloques detectados sobre ORIGINAL atenuada\n"
+    "  --progreso          \"progreso K/N\" en la salida de error al acabar cada una de\n"
+    "                      las N copias (la pareja y cada ataque)\n"
+    "  --help              esta ayuda\n"
+    "\n"
+    "Salida: 0 hecho; 1 fallo (una línea en la salida de error); 2 orden mal escrita.\n";
+
+namespace {
+
+constexpr char kJpegPorOmision[] = "90,80,70,60,50,40,30,20,10";
+constexpr char kJp2PorOmision[] = "2,5,10,20,50,100";
+constexpr int kMaxAzar = 100000;
+
+std::optional<long> Entero(const std::string& texto)
+{
+    if (texto.empty() || texto.size() > 9 || texto.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::strtol(texto.c_str(), nullptr, 10);
+}
+
+std::optional<double> Real(const std::string& texto)
+{
+    if (texto.empty() || texto.find_first_of(" \t\n") != std::string::npos) {
+        return std::nullopt;
+    }
+    char* fin = nullptr;
+    errno = 0;
+    const double v = std::strtod(texto.c_str(), &fin);
+    if (*fin != '\0' || errno != 0 || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+bool IgualSinCaso(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto baja = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (baja(a[i]) != baja(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> Partes(const std::string& lista)
+{
+    std::vector<std::string> partes;
+    if (lista.empty()) {
+        return partes;
+    }
+    size_t desde = 0;
+    for (;;) {
+        const size_t coma = lista.find(',', desde);
+        std::string parte = lista.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde);
+        parte.erase(0, parte.find_first_not_of(' '));
+        parte.erase(parte.find_last_not_of(' ') + 1);
+        partes.push_back(parte);
+        if (coma == std::string::npos) {
+            return partes;
+        }
+        desde = coma + 1;
+    }
+}
+
+// The JPEG attacks of a --jpeg list, or an error.
+bool AtaquesJpeg(const std::string& lista, std::vector<Ataque>* ataques, std::string* error)
+{
+    for (const std::string& p : Partes(lista)) {
+        Ataque a;
+        a.texto = p;
+        if (IgualSinCaso(p, "lossless")) {
+            a.tipo = TipoAtaque::JpegSinPerdidas;
+            a.texto.clear();
+        } else if (const auto q = Entero(p); q && *q >= 1 && *q <= 100) {
+            a.tipo = TipoAtaque::Jpeg;
+            a.calidad = static_cast<int>(*q);
+            a.texto = std::to_string(*q);
+        } else {
+            *error = "calidad JPEG no válida: \"" + p + "\" (se espera un entero de 1 a 100 o LOSSLESS)";
+            return false;
+        }
+        ataques->push_back(a);
+    }
+    return true;
+}
+
+bool AtaquesJp2(const std::string& lista, std::vector<Ataque>* ataques, std::string* error)
+{
+    for (const std::string& p : Partes(lista)) {
+        const auto r = Real(p);
+        if (!r || *r <= 0) {
+            *error = "razón de compresión JPEG 2000 no válida: \"" + p + "\" (se espera un número mayor que 0)";
+            return false;
+        }
+        Ataque a;
+        a.tipo = TipoAtaque::Jp2;
+        a.razon = *r;
+        a.texto = p;
+        ataques->push_back(a);
+    }
+    return true;
+}
+
+bool ConValor(std::string_view nombre)
+{
+    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa"}) {
+        if (nombre == o) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Argumentos LeerArgumentos(int argc, char** argv)
+{
+    Argumentos a;
+    std::string jpeg = kJpegPorOmision, jp2 = kJp2PorOmision;
+    bool sinAtaques = false;
+    std::vector<std::string> nombres;
+    bool opciones = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string palabra = argv[i];
+        if (!opciones || palabra.size() < 3 || palabra.compare(0, 2, "--") != 0) {
+            if (opciones && palabra == "--") {
+                opciones = false;
+                continue;
+            }
+            nombres.push_back(palabra);
+            continue;
+        }
+        const size_t igual = palabra.find('=');
+        const std::string nombre = palabra.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
+        std::optional<std::string> valor;
+        if (igual != std::string::npos) {
+            valor = palabra.substr(igual + 1);
+        }
+        if (!ConValor(nombre)) {
+            if (valor) {
+                a.error = "la opción --" + nombre + " no lleva valor";
+                return a;
+            }
+            if (nombre == "sin-ataques") {
+                sinAtaques = true;
+            } else if (nombre == "progreso") {
+                a.progreso = true;
+            } else if (nombre == "help") {
+                a.ayuda = true;
+            } else {
+                a.error = "opción desconocida: " + palabra;
+                return a;
+            }
+            continue;
+        }
+        if (!valor) {
+            if (i + 1 >= argc) {
+                a.error = "falta el valor de --" + nombre;
+                return a;
+            }
+            valor = argv[++i];
+        }
+        const std::string& v = *valor;
+        if (nombre == "transformada") {
+            if (v != "inversa" && v != "directa" && v != "ambas") {
+                a.error = "--transformada: se espera inversa, directa o ambas, no \"" + v + "\"";
+                return a;
+            }
+            a.inversa = v != "directa";
+            a.directa = v != "inversa";
+        } else if (nombre == "umbral-z") {
+            const auto z = Real(v);
+            if (!z || *z <= 0) {
+                a.error = "--umbral-z: se espera un número mayor que 0, no \"" + v + "\"";
+                return a;
+            }
+            a.umbralZ = *z;
+        } else if (nombre == "azar") {
+            const auto n = Entero(v);
+            if (!n || *n < 1 || *n > kMaxAzar) {
+                a.error = "--azar: se espera un entero de 1 a " + std::to_string(kMaxAzar) + ", no \"" + v + "\"";
+                return a;
+            }
+            a.azar = static_cast<int>(*n);
+        } else if (nombre == "jpeg") {
+            jpeg = v;
+        } else if (nombre == "jp2") {
+            jp2 = v;
+        } else {
+            if (v.empty()) {
+                a.error = "--" + nombre + ": falta el nombre del fichero";
+                return a;
+            }
+            (nombre == "csv" ? a.csv : nombre == "diferencia" ? a.diferencia : a.mapa) = v;
+        }
+    }
+    if (a.ayuda) {
+        return a;
+    }
+    if (nombres.size() != 3) {
+        a.error = "se esperan tres nombres: ORIGINAL MARCADA MARCA (hay " + std::to_string(nombres.size()) + ")";
+        return a;
+    }
+    a.original = nombres[0];
+    a.marcada = nombres[1];
+    a.marca = nombres[2];
+    if (!AtaquesJpeg(jpeg, &a.ataques, &a.error) || !AtaquesJp2(jp2, &a.ataques, &a.error)) {
+        a.ataques.clear();
+        return a;
+    }
+    if (sinAtaques) {
+        a.ataques.clear();
+    }
+    return a;
+}

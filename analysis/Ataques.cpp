@@ -1,0 +1,177 @@
+#include "Ataques.h"
+
+#include "jpeg2000.h"
+#include "jpeg_codec.h"
+#include "simple_image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The JPEG library's standard error manager (the converter's) prints some
+// remarks at trace level 0, such as "Caution: quantization tables are too
+// coarse for baseline JPEG" at low qualities; convertir shows them, but in
+// analiza they would mix with the progress lines. Standard error is therefore
+// sent to /dev/null while a JPEG is coded, one coding at a time; a fatal
+// library error, which ends the program there, gets its line back from
+// RestaurarError.
+std::mutex gSilencio;
+int gErrorGuardado = -1;
+
+void RestaurarError()
+{
+    if (gErrorGuardado >= 0) {
+        dup2(gErrorGuardado, STDERR_FILENO);
+        std::fputs("analiza: la biblioteca JPEG falló al codificar una copia de la imagen marcada\n", stderr);
+    }
+}
+
+class SinErrores {
+public:
+    SinErrores() : cierre_(gSilencio)
+    {
+        static const bool registrado = std::atexit(RestaurarError) == 0;
+        (void)registrado;
+        std::fflush(stderr);
+        const int nulo = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nulo >= 0) {
+            gErrorGuardado = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (gErrorGuardado >= 0) {
+                dup2(nulo, STDERR_FILENO);
+            }
+            close(nulo);
+        }
+    }
+    ~SinErrores()
+    {
+        if (gErrorGuardado >= 0) {
+            std::fflush(stderr);
+            dup2(gErrorGuardado, STDERR_FILENO);
+            close(gErrorGuardado);
+            gErrorGuardado = -1;
+        }
+    }
+    SinErrores(const SinErrores&) = delete;
+    SinErrores& operator=(const SinErrores&) = delete;
+
+private:
+    std::lock_guard<std::mutex> cierre_;
+};
+
+Codificado CodificarJpeg(const PlanarImage& imagen, int calidad)
+{
+    Codificado c;
+    char* datos = nullptr;
+    size_t largo = 0;
+    std::FILE* flujo = open_memstream(&datos, &largo);
+    if (flujo == nullptr) {
+        c.error = "memoria insuficiente";
+        return c;
+    }
+    int codigo = 0;
+    {
+        SinErrores silencio;
+        codigo = write_jpeg(flujo, &imagen, calidad);
+    }
+    const bool cerrado = std::fclose(flujo) == 0;
+    if (codigo == 0 && cerrado) {
+        c.bytes.assign(reinterpret_cast<uint8_t*>(datos), reinterpret_cast<uint8_t*>(datos) + largo);
+    } else {
+        c.error = codigo == -2 || !cerrado ? "memoria insuficiente" : "el codificador JPEG rechaza la imagen";
+    }
+    std::free(datos);
+    return c;
+}
+
+Codificado CodificarJp2(const PlanarImage& imagen, double razon)
+{
+    Codificado c;
+    const int64_t presupuesto = PresupuestoJp2(Ancho(imagen), Alto(imagen), razon);
+    if (presupuesto < 1) {
+        c.error = "la razón da un presupuesto fuera de 1 .. 2147483647 bytes";
+        return c;
+    }
+    c.bytes.resize(static_cast<size_t>(presupuesto));
+    const Jpeg2000Params parametros{static_cast<int32_t>(presupuesto), 1, 6, 1, 0};
+    const int n = encode_jpeg2000(&imagen, c.bytes.data(), static_cast<int32_t>(presupuesto), &parametros);
+    if (n <= 0) {
+        c.bytes.clear();
+        c.error = "el codificador JPEG 2000 no cabe en " + std::to_string(presupuesto) + " bytes";
+        return c;
+    }
+    c.bytes.resize(static_cast<size_t>(n));
+    c.bytes.shrink_to_fit();
+    return c;
+}
+
+}  // namespace
+
+void EscribirLinea(std::FILE* flujo, const std::string& linea)
+{
+    std::lock_guard<std::mutex> cierre(gSilencio);
+    std::fprintf(flujo, "%s\n", linea.c_str());
+    std::fflush(flujo);
+}
+
+const char* NombreAtaque(TipoAtaque tipo)
+{
+    switch (tipo) {
+    case TipoAtaque::Jpeg:
+        return "jpeg";
+    case TipoAtaque::JpegSinPerdidas:
+        return "jpeg_sin_perdidas";
+    case TipoAtaque::Jp2:
+        return "jp2";
+    default:
+        return "ninguno";
+    }
+}
+
+int64_t PresupuestoJp2(int32_t W, int32_t H, double razon)
+{
+    const double bytes = 3.0 * W * H / razon;
+    if (!(bytes >= 1) || bytes > 2147483647.0) {
+        return -1;
+    }
+    return static_cast<int64_t>(bytes);
+}
+
+Codificado Codificar(const PlanarImage& imagen, const Ataque& ataque)
+{
+    switch (ataque.tipo) {
+    case TipoAtaque::Jpeg:
+        return CodificarJpeg(imagen, ataque.calidad);
+    case TipoAtaque::JpegSinPerdidas:
+        return CodificarJpeg(imagen, -1);
+    case TipoAtaque::Jp2:
+        return CodificarJp2(imagen, ataque.razon);
+    default:
+        return {};
+    }
+}
+
+Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque)
+{
+    Decodificado d;
+    PlanarImage* imagen = nullptr;
+    bool hecho = false;
+    if (ataque.tipo == TipoAtaque::Jp2) {
+        hecho = decode_jpeg2000(bytes.data(), static_cast<int64_t>(bytes.size()), &imagen) > 0;
+    } else {
+        std::FILE* flujo = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+        if (flujo != nullptr) {
+            hecho = read_jpeg_recoverable(flujo, &imagen, kMaxImagePixels) == 0;
+            std::fclose(flujo);
+        }
+    }
+    d.imagen.reset(imagen);
+    if (!hecho || !d.imagen) {
+        d.imagen.reset();
+        d.error = "la copia atacada no se puede decodificar";
+    }
+    return d;
+}

@@ -1,0 +1,52 @@
+// The attacks: the marked image coded and decoded again in memory with the
+// converter's own coders and settings, as convertir would store it.
+//
+//   jpeg Q             write_jpeg at quality Q (1..100), read back with read_jpeg
+//   jpeg_sin_perdidas  write_jpeg lossless (predictor 1, point transform 1)
+//   jp2 R              encode_jpeg2000 as a JP2 file, irreversible, 6 resolution
+//                      levels, one layer, within a budget of the 24-bit raw size
+//                      (3 W H bytes) / R, truncated; read back with decode_jpeg2000
+#pragma once
+
+#include "Entradas.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class TipoAtaque { Ninguno, Jpeg, JpegSinPerdidas, Jp2 };
+
+struct Ataque {
+    TipoAtaque tipo = TipoAtaque::Ninguno;
+    int calidad = 0;     // Jpeg
+    double razon = 0;    // Jp2
+    std::string texto;   // the parameter as given on the command line ("" for none)
+};
+
+// The name of the attack in the CSV: ninguno, jpeg, jpeg_sin_perdidas, jp2.
+const char* NombreAtaque(TipoAtaque tipo);
+
+// Byte budget of a JPEG 2000 copy at ratio `razon` of a W x H colour image:
+// 3 W H / razon truncated, or -1 when that is not between 1 and 2^31 - 1.
+int64_t PresupuestoJp2(int32_t W, int32_t H, double razon);
+
+struct Codificado {
+    std::vector<uint8_t> bytes;
+    std::string error;  // the cause, when the coder could not code the image
+};
+
+// Codes `imagen` as the attack says.
+Codificado Codificar(const PlanarImage& imagen, const Ataque& ataque);
+
+struct Decodificado {
+    Imagen imagen;
+    std::string error;
+};
+
+// Decodes the bytes `Codificar` made for the attack.
+Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque);
+
+// Writes `linea` and a line end to `flujo` and flushes it; never while a JPEG
+// coding has standard error silenced (see Ataques.cpp).
+void EscribirLinea(std::FILE* flujo, const std::string& linea);

@@ -1,0 +1,74 @@
+#include "Dibujos.h"
+
+#include "DibImagen.h"
+#include "simple_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The original's sample of plane c (0 red, 1 green, 2 blue) at image row y, column x.
+inline int Muestra(const Referencia& ref, size_t paso, int c, size_t y, size_t x)
+{
+    return ref.pixeles[(static_cast<size_t>(ref.g.H) - 1 - y) * paso + 3 * x + (2 - c)];
+}
+
+}  // namespace
+
+Imagen DibujoDiferencia(const Referencia& ref, const PlanarImage& marcada, double* factor)
+{
+    const size_t W = static_cast<size_t>(ref.g.W), H = static_cast<size_t>(ref.g.H);
+    const size_t paso = static_cast<size_t>(PasoFila(ref.g.W));
+    int maximo = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int32_t* m = marcada.planes[c].samples;
+        for (size_t y = 0; y < H; ++y) {
+            for (size_t x = 0; x < W; ++x) {
+                maximo = std::max(maximo, std::abs(m[y * W + x] - Muestra(ref, paso, c, y, x)));
+            }
+        }
+    }
+    *factor = maximo > 0 ? 127.0 / maximo : 1.0;
+    Imagen dibujo(make_simple_image(ref.g.W, ref.g.H, 3));
+    if (!dibujo) {
+        return dibujo;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const int32_t* m = marcada.planes[c].samples;
+        int32_t* d = dibujo->planes[c].samples;
+        for (size_t y = 0; y < H; ++y) {
+            for (size_t x = 0; x < W; ++x) {
+                const int dif = m[y * W + x] - Muestra(ref, paso, c, y, x);
+                d[y * W + x] = 128 + static_cast<int32_t>(std::lround(dif * *factor));
+            }
+        }
+    }
+    return dibujo;
+}
+
+Imagen DibujoMapa(const Referencia& ref, const std::vector<EstadoBloque>& estados)
+{
+    static constexpr int32_t kColores[3][3] = {
+        {255, 0, 0},  // not detected: red
+        {0, 255, 0},  // detected: green
+        {0, 0, 255},  // never detectable: blue
+    };
+    const size_t W = static_cast<size_t>(ref.g.W), H = static_cast<size_t>(ref.g.H);
+    const size_t paso = static_cast<size_t>(PasoFila(ref.g.W));
+    const size_t bloquesFila = ref.g.PW / 8;
+    Imagen dibujo(make_simple_image(ref.g.W, ref.g.H, 3));
+    if (!dibujo) {
+        return dibujo;
+    }
+    for (size_t y = 0; y < H; ++y) {
+        for (size_t x = 0; x < W; ++x) {
+            const auto estado = static_cast<size_t>(estados[(y / 8) * bloquesFila + x / 8]);
+            for (int c = 0; c < 3; ++c) {
+                dibujo->planes[c].samples[y * W + x] = (Muestra(ref, paso, c, y, x) + kColores[estado][c]) / 2;
+            }
+        }
+    }
+    return dibujo;
+}

@@ -1,0 +1,194 @@
+#include "Informe.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::string Entero(int64_t v) { return std::to_string(v); }
+
+// The name of an attack with its parameter, as the summary shows it.
+std::string Etiqueta(const Ataque& a)
+{
+    switch (a.tipo) {
+    case TipoAtaque::Jpeg:
+        return "JPEG calidad " + a.texto;
+    case TipoAtaque::JpegSinPerdidas:
+        return "JPEG sin pérdidas";
+    case TipoAtaque::Jp2:
+        return "JPEG 2000 razón " + a.texto;
+    default:
+        return "ninguno";
+    }
+}
+
+const char* NombreTransformada(Transformada t) { return t == Transformada::Inversa ? "inversa" : "directa"; }
+
+bool Muestra(const Contexto& c, Transformada t) { return t == Transformada::Inversa ? c.inversa : c.directa; }
+
+// Pads `texto` with blanks on the left (derecha) or right to `ancho` letters.
+std::string Columna(const std::string& texto, size_t ancho, bool derecha)
+{
+    size_t letras = 0;
+    for (const char ch : texto) {
+        letras += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    const std::string relleno(letras < ancho ? ancho - letras : 0, ' ');
+    return derecha ? relleno + texto : texto + relleno;
+}
+
+std::string Decibelios(double v) { return std::isinf(v) ? "infinito" : Numero(v, 2) + " dB"; }
+
+}  // namespace
+
+Juicio Juzgar(const Deteccion& d, double umbralZ)
+{
+    Juicio j;
+    const double p = d.Porcentaje();
+    if (d.nulo.desviacion > 0) {
+        j.z = (p - d.nulo.media) / d.nulo.desviacion;
+    } else if (p > d.nulo.media) {
+        j.z = std::numeric_limits<double>::infinity();
+    } else if (p < d.nulo.media) {
+        j.z = -std::numeric_limits<double>::infinity();
+    } else {
+        j.veredicto = p == 0 ? Veredicto::SinMarca : Veredicto::NoConcluyente;
+        return j;
+    }
+    j.veredicto = j.z >= umbralZ ? Veredicto::MarcaPresente : Veredicto::NoConcluyente;
+    return j;
+}
+
+const char* TextoVeredicto(Veredicto v)
+{
+    switch (v) {
+    case Veredicto::MarcaPresente:
+        return "marca presente";
+    case Veredicto::SinMarca:
+        return "sin marca";
+    default:
+        return "no concluyente";
+    }
+}
+
+std::string Numero(double v, int decimales)
+{
+    if (std::isnan(v)) {
+        return "nan";
+    }
+    if (std::isinf(v)) {
+        return v > 0 ? "inf" : "-inf";
+    }
+    char texto[400];
+    const auto r = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::fixed, decimales);
+    return std::string(texto, r.ptr);
+}
+
+std::string TextoCsv(const std::vector<Fila>& filas, const Contexto& c)
+{
+    std::string t = "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,porcentaje,"
+                    "nulo_media,nulo_desv,z,veredicto\n";
+    for (const Fila& f : filas) {
+        const Visibilidad& v = f.medidas.visibilidad;
+        for (const Transformada tr : kTransformadas) {
+            const auto& d = f.medidas.De(tr);
+            if (!Muestra(c, tr) || !d) {
+                continue;
+            }
+            const Juicio j = Juzgar(*d, c.umbralZ);
+            t += std::string(NombreAtaque(f.ataque.tipo)) + "," + f.ataque.texto + "," + NombreTransformada(tr) + "," +
+                 Entero(f.bytes) + "," + Numero(v.psnr, 6) + "," + Numero(v.psnrY, 6) + "," + Numero(v.ssimY, 6) +
+                 "," + Entero(v.maxDif) + "," + Entero(d->D) + "," + Entero(d->R) + "," +
+                 Numero(d->Porcentaje(), 6) + "," + Numero(d->nulo.media, 6) + "," + Numero(d->nulo.desviacion, 6) +
+                 "," + Numero(j.z, 6) + "," + TextoVeredicto(j.veredicto) + "\n";
+        }
+    }
+    return t;
+}
+
+namespace {
+
+std::string ResumenPar(const Fila& par, const Contexto& c)
+{
+    std::string t;
+    const Visibilidad& v = par.medidas.visibilidad;
+    t += "¿Se ve la marca? (marcada frente a original)\n";
+    t += "  PSNR en color " + Decibelios(v.psnr) + ", en luminancia " + Decibelios(v.psnrY) +
+         "; SSIM de la luminancia " + Numero(v.ssimY, 4) + "; diferencia máxima " + Entero(v.maxDif) + "\n";
+    if (!c.diferencia.empty()) {
+        t += "  Diferencia en " + c.diferencia + ": gris medio es 0, cada diferencia multiplicada por " +
+             Numero(c.factorDiferencia, 2) + "\n";
+    }
+    t += "\n¿Está la marca? Porcentaje de bloques en los que se detecta, frente al de marcas\n"
+         "que nunca se insertaron (media y desviación";
+    t += c.azar > 0 ? " de " + Entero(c.azar) + " marcas al azar" : std::string(", calculadas de las estimaciones");
+    t += ");\nz = (porcentaje - media) / desviación; marca presente si z >= " + Numero(c.umbralZ, 2) + "\n";
+    for (const Transformada tr : kTransformadas) {
+        const auto& d = par.medidas.De(tr);
+        if (!Muestra(c, tr) || !d) {
+            continue;
+        }
+        const Juicio j = Juzgar(*d, c.umbralZ);
+        t += "  " + Columna(tr == Transformada::Inversa ? "inversa (la de desmarca):" : "directa:", 26, false) +
+             Numero(d->Porcentaje(), 2) + " % (" + Entero(d->D) + " de " + Entero(d->R) + "); nunca insertadas " +
+             Numero(d->nulo.media, 2) + " ± " + Numero(d->nulo.desviacion, 2) + " %; z = " + Numero(j.z, 2) + ": " +
+             TextoVeredicto(j.veredicto) + "\n";
+    }
+    if (!c.mapa.empty()) {
+        t += "  Mapa en " + c.mapa + ": verde detectado, rojo no detectado, azul nunca detectable\n";
+    }
+    return t;
+}
+
+// One line per attacked copy: size, PSNR, SSIM, then per transform the
+// percentage, z and the verdict.
+std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
+{
+    std::string t = "\n¿Resiste la marca? Cada copia atacada frente a la original\n";
+    t += "  " + Columna("ataque", 24, false) + Columna("bytes", 10, true) + Columna("PSNR", 12, true) +
+         Columna("SSIM Y", 8, true);
+    for (const Transformada tr : kTransformadas) {
+        if (Muestra(c, tr)) {
+            t += "  " + Columna(NombreTransformada(tr), 8, true) + Columna("z", 9, true);
+        }
+    }
+    t += "\n";
+    for (size_t i = 1; i < filas.size(); ++i) {
+        const Fila& f = filas[i];
+        t += "  " + Columna(Etiqueta(f.ataque), 24, false) + Columna(Entero(f.bytes), 10, true) +
+             Columna(Decibelios(f.medidas.visibilidad.psnr), 12, true) +
+             Columna(Numero(f.medidas.visibilidad.ssimY, 4), 8, true);
+        for (const Transformada tr : kTransformadas) {
+            const auto& d = f.medidas.De(tr);
+            if (!Muestra(c, tr) || !d) {
+                continue;
+            }
+            const Juicio j = Juzgar(*d, c.umbralZ);
+            t += "  " + Columna(Numero(d->Porcentaje(), 2) + " %", 8, true) + Columna(Numero(j.z, 2), 9, true) +
+                 "  " + Columna(TextoVeredicto(j.veredicto), 14, false);
+        }
+        while (t.back() == ' ') {
+            t.pop_back();
+        }
+        t += "\n";
+    }
+    return t;
+}
+
+}  // namespace
+
+std::string TextoResumen(const std::vector<Fila>& filas, const Contexto& c)
+{
+    const Fila& par = filas.front();
+    const int32_t R = par.medidas.inversa ? par.medidas.inversa->R : par.medidas.directa->R;
+    std::string t = "Imagen marcada: " + c.marcada + "\nOriginal:       " + c.original +
+                    "\nMarca:          " + c.marca + "\n";
+    t += "Tamaño: " + Entero(c.W) + " x " + Entero(c.H) + " (" + Entero(R) + " bloques de 8 x 8)\n\n";
+    t += ResumenPar(par, c);
+    if (filas.size() > 1) {
+        t += ResumenAtaques(filas, c);
+    }
+    return t;
+}

@@ -1,0 +1,339 @@
+// analiza as a program: its command line, what it refuses, identical images,
+// the CSV against figures computed independently, the progress lines and the
+// two pictures.
+#include "Apoyo.h"
+
+#include "bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const std::string kDatos = ANALISIS_DATOS;
+
+int Textura(int plano, int x, int y) { return (29 * x + 83 * y + 61 * plano + (x * y) % 31 * 3) % 190 + 30; }
+
+// A mark file of `filas` rows of 22 values.
+void EscribirMarca(const std::string& ruta, int filas)
+{
+    std::string texto;
+    for (int k = 0; k < filas; ++k) {
+        for (int j = 0; j < 22; ++j) {
+            texto += (j % 2 == 0 ? "0.600000 " : "-0.800000 ");
+        }
+        texto += "\r\n";
+    }
+    Escribir(ruta, texto);
+}
+
+// The samples of a 24-bit bitmap written by the converter: (plane, x, y).
+struct Bmp {
+    PlanarImage* imagen = nullptr;
+    explicit Bmp(const std::string& ruta)
+    {
+        std::FILE* f = std::fopen(ruta.c_str(), "rb");
+        if (f != nullptr) {
+            EXPECT_EQ(read_bmp(f, &imagen), 0) << ruta;
+            std::fclose(f);
+        }
+    }
+    ~Bmp() { free_image(imagen); }
+    int operator()(int plano, int x, int y) const { return imagen->planes[plano].samples[y * imagen->x_end + x]; }
+};
+
+TEST(LineaDeOrdenes, OrdenesMalEscritasSalenConDosYElUso)
+{
+    Carpeta c;
+    const std::vector<std::vector<std::string>> ordenes = {
+        {},
+        {"a.bmp", "b.bmp"},
+        {"a.bmp", "b.bmp", "m.txt", "d.txt"},
+        {"--nada", "a.bmp", "b.bmp", "m.txt"},
+        {"a.bmp", "b.bmp", "m.txt", "--csv"},
+        {"--csv=", "a.bmp", "b.bmp", "m.txt"},
+        {"--transformada", "ambos", "a.bmp", "b.bmp", "m.txt"},
+        {"--jpeg", "101", "a.bmp", "b.bmp", "m.txt"},
+        {"--jpeg", "90,,10", "a.bmp", "b.bmp", "m.txt"},
+        {"--jpeg=sinperdidas", "a.bmp", "b.bmp", "m.txt"},
+        {"--jp2", "0", "a.bmp", "b.bmp", "m.txt"},
+        {"--jp2", "5x", "a.bmp", "b.bmp", "m.txt"},
+        {"--azar", "0", "a.bmp", "b.bmp", "m.txt"},
+        {"--umbral-z", "-1", "a.bmp", "b.bmp", "m.txt"},
+        {"--progreso=si", "a.bmp", "b.bmp", "m.txt"},
+    };
+    for (const auto& orden : ordenes) {
+        std::string texto;
+        for (const auto& p : orden) {
+            texto += p + " ";
+        }
+        SCOPED_TRACE(texto);
+        const Ejecucion r = Ejecutar(c, kAnaliza, orden);
+        EXPECT_EQ(r.estado, 2);
+        EXPECT_EQ(r.error.rfind("analiza: ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find("Uso: analiza [opciones] ORIGINAL MARCADA MARCA"), std::string::npos);
+        EXPECT_EQ(r.salida, "");
+    }
+    EXPECT_TRUE(c.Nombres().empty());
+}
+
+TEST(LineaDeOrdenes, AyudaEnLaSalidaConCero)
+{
+    Carpeta c;
+    const Ejecucion r = Ejecutar(c, kAnaliza, {"--help"});
+    EXPECT_EQ(r.estado, 0);
+    EXPECT_EQ(r.error, "");
+    for (const char* opcion : {"--transformada inversa|directa|ambas", "--umbral-z", "--azar", "--jpeg", "--jp2",
+                               "--sin-ataques", "--csv", "--diferencia", "--mapa", "--progreso", "--help"}) {
+        EXPECT_NE(r.salida.find(opcion), std::string::npos) << opcion;
+    }
+}
+
+// Refused inputs: exit 1, one line naming the file and the cause, and none of the
+// outputs touched (their old contents stay, no new file appears).
+TEST(Entradas, RechazosSalenConUnoYNingunaSalida)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 40, 24, 3, Textura);
+    EscribirImagen(c / "orig.jpg", 40, 24, 3, Textura);
+    EscribirImagen(c / "otra.bmp", 40, 32, 3, Textura);
+    EscribirImagen(c / "gris.bmp", 40, 24, 1, Textura);
+    EscribirImagen(c / "gris.jpg", 40, 24, 1, Textura);
+    EscribirMarca(c / "marca.txt", 15);  // 40 x 24: 5 x 3 blocks
+    EscribirMarca(c / "corta.txt", 14);
+    Escribir(c / "letras.txt", "0.1 0.2 no-es-un-numero\n");
+    Escribir(c / "roto.jpg", std::string("\xFF\xD8\xFF\xE0 esto no es un JPEG", 24));
+    std::string cortado = Leer(c / "orig.jpg");
+    Escribir(c / "cortado.jp2", "");
+    Escribir(c / "foto.png", "\x89PNG");
+    for (const char* salida : {"r.csv", "d.bmp", "m.bmp"}) {
+        Escribir(c / salida, "anterior");
+    }
+    const auto antes = c.Nombres();
+
+    struct Caso {
+        std::vector<std::string> nombres;  // ORIGINAL MARCADA MARCA
+        std::string fichero, causa;        // what the line must name
+    };
+    const Caso casos[] = {
+        {{"orig.bmp", "gris.bmp", "marca.txt"}, "gris.bmp", "Este programa solo procesa imagenes de 24 bpp"},
+        {{"gris.jpg", "orig.bmp", "marca.txt"}, "gris.jpg", "Este programa solo procesa imagenes de 24 bpp"},
+        {{"orig.bmp", "otra.bmp", "marca.txt"}, "otra.bmp", "40 x 24"},
+        {{"orig.bmp", "orig.jpg", "corta.txt"}, "corta.txt", "308"},
+        {{"orig.bmp", "orig.jpg", "letras.txt"}, "letras.txt", "no-es-un-numero"},
+        {{"orig.bmp", "orig.jpg", "falta.txt"}, "falta.txt", "No such file"},
+        {{"falta.bmp", "orig.jpg", "marca.txt"}, "falta.bmp", "No such file"},
+        {{"orig.bmp", "roto.jpg", "marca.txt"}, "roto.jpg", "no es un JPEG válido"},
+        {{"orig.bmp", "cortado.jp2", "marca.txt"}, "cortado.jp2", "JPEG 2000"},
+        {{"foto.png", "orig.bmp", "marca.txt"}, "foto.png", "formato no reconocido"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.fichero);
+        std::vector<std::string> orden = caso.nombres;
+        orden.insert(orden.end(), {"--csv", "r.csv", "--diferencia", "d.bmp", "--mapa", "m.bmp", "--jpeg", "50",
+                                   "--jp2", "10"});
+        const Ejecucion r = Ejecutar(c, kAnaliza, orden);
+        EXPECT_EQ(r.estado, 1);
+        const auto lineas = Lineas(r.error);
+        ASSERT_EQ(lineas.size(), 1u) << r.error;
+        EXPECT_EQ(lineas[0].rfind("analiza: ", 0), 0u) << lineas[0];
+        EXPECT_NE(lineas[0].find(caso.fichero), std::string::npos) << lineas[0];
+        EXPECT_NE(lineas[0].find(caso.causa), std::string::npos) << lineas[0];
+        EXPECT_EQ(r.salida, "");
+        EXPECT_EQ(c.Nombres(), antes);
+        for (const char* salida : {"r.csv", "d.bmp", "m.bmp"}) {
+            EXPECT_EQ(Leer(c / salida), "anterior") << salida;
+        }
+    }
+}
+
+TEST(Entradas, UnaSalidaQueNoSePuedeEscribirSaleConUno)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 16, 16, 3, Textura);
+    EscribirMarca(c / "marca.txt", 4);
+    const Ejecucion r =
+        Ejecutar(c, kAnaliza, {"orig.bmp", "orig.bmp", "marca.txt", "--sin-ataques", "--mapa", "no/hay/m.bmp"});
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(Lineas(r.error).size(), 1u);
+    EXPECT_NE(r.error.find("no/hay/m.bmp"), std::string::npos) << r.error;
+}
+
+// An image against itself: infinite PSNR written "inf", SSIM 1, nothing
+// detected, a null of 0 and 0, and the verdict "sin marca" (never a division by
+// zero), with the null from the formula and from random marks; the difference
+// picture is all mid grey.
+TEST(Par, ImagenesIdenticas)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 40, 24, 3, Textura);
+    EscribirMarca(c / "marca.txt", 15);
+    for (const char* azar : {"0", "25"}) {
+        SCOPED_TRACE(std::string("--azar ") + azar);
+        std::vector<std::string> orden{"orig.bmp", "orig.bmp", "marca.txt", "--sin-ataques", "--csv", "r.csv",
+                                       "--diferencia", "d.bmp"};
+        if (std::string(azar) != "0") {
+            orden.insert(orden.end(), {"--azar", azar});
+        }
+        const Ejecucion r = Ejecutar(c, kAnaliza, orden);
+        ASSERT_EQ(r.estado, 0) << r.error;
+        const Tabla t = LeerCsv(c / "r.csv");
+        for (const char* transformada : {"inversa", "directa"}) {
+            const auto& f = t.Fila("ninguno", "", transformada);
+            EXPECT_EQ(f.at("psnr"), "inf");
+            EXPECT_EQ(f.at("psnr_y"), "inf");
+            EXPECT_EQ(f.at("ssim_y"), "1.000000");
+            EXPECT_EQ(f.at("max_dif"), "0");
+            EXPECT_EQ(f.at("detectados"), "0");
+            EXPECT_EQ(f.at("porcentaje"), "0.000000");
+            EXPECT_EQ(f.at("nulo_media"), "0.000000");
+            EXPECT_EQ(f.at("nulo_desv"), "0.000000");
+            EXPECT_EQ(f.at("z"), "0.000000");
+            EXPECT_EQ(f.at("veredicto"), "sin marca");
+        }
+        EXPECT_NE(r.salida.find("PSNR en color infinito"), std::string::npos) << r.salida;
+        const Bmp d(c / "d.bmp");
+        ASSERT_NE(d.imagen, nullptr);
+        for (int p = 0; p < 3; ++p) {
+            for (int i = 0; i < 40 * 24; ++i) {
+                ASSERT_EQ(d.imagen->planes[p].samples[i], 128);
+            }
+        }
+    }
+}
+
+// The CSV's header, and the pair's row field by field against figures worked out
+// apart: PSNR, SSIM and the largest difference by scikit-image
+// (tests/datos/referencia.py), the detection by desmarca on the same files.
+TEST(Csv, CabeceraYFilaCampoACampo)
+{
+    Carpeta c;
+    fs::copy_file(kDatos + "/original.bmp", c / "orig.bmp");
+    fs::copy_file(kDatos + "/copia.bmp", c / "out.bmp");
+    EscribirMarca(c / "mtotal.txt", 12);  // 27 x 19: 4 x 3 blocks
+    ASSERT_EQ(Ejecutar(c, kDesmarca, {"orig.bmp"}).estado, 0);
+    const Res res = LeerRes(c / "res.txt");
+
+    // The locale must not change the decimal separator.
+    const Ejecucion r = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "60", "--jp2", "",
+                                               "--umbral-z", "0.5", "--csv", "r.csv"},
+                                 {"LC_ALL=es_ES.UTF-8", "LANG=es_ES.UTF-8"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    const Tabla t = LeerCsv(c / "r.csv");
+    EXPECT_EQ(t.cabecera, "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,"
+                          "porcentaje,nulo_media,nulo_desv,z,veredicto");
+    ASSERT_EQ(t.filas.size(), 4u);  // the pair and JPEG 60, two transforms each
+    const auto& f = t.filas[0];
+    EXPECT_EQ(f.at("ataque"), "ninguno");
+    EXPECT_EQ(f.at("parametro"), "");
+    EXPECT_EQ(f.at("transformada"), "inversa");
+    EXPECT_EQ(f.at("bytes"), std::to_string(fs::file_size(c / "out.bmp")));
+    EXPECT_NEAR(std::stod(f.at("psnr")), 19.958729264, 1e-6);
+    EXPECT_NEAR(std::stod(f.at("psnr_y")), 24.833942515, 1e-6);
+    EXPECT_NEAR(std::stod(f.at("ssim_y")), 0.618135660, 1e-6);
+    EXPECT_EQ(f.at("max_dif"), "190");
+    EXPECT_EQ(f.at("detectados"), std::to_string(res.D));
+    EXPECT_EQ(f.at("bloques"), "12");
+    EXPECT_EQ(f.at("porcentaje"), res.porcentaje);
+    const double media = std::stod(f.at("nulo_media")), desv = std::stod(f.at("nulo_desv"));
+    EXPECT_GT(media, 0);
+    EXPECT_LT(media, 50);
+    EXPECT_GT(desv, 0);
+    const double z = std::stod(f.at("z"));
+    EXPECT_NEAR(z, (std::stod(f.at("porcentaje")) - media) / desv, 1e-5);
+    EXPECT_EQ(f.at("veredicto"), z >= 0.5 ? "marca presente" : "no concluyente");
+    for (const char* numero : {"psnr", "psnr_y", "ssim_y", "porcentaje", "nulo_media", "nulo_desv", "z"}) {
+        EXPECT_EQ(f.at(numero).find(','), std::string::npos);
+        EXPECT_EQ(f.at(numero).size() - f.at(numero).find('.'), 7u) << numero << " " << f.at(numero);
+    }
+    EXPECT_EQ(t.filas[1].at("transformada"), "directa");
+    EXPECT_EQ(t.filas[2].at("ataque"), "jpeg");
+    EXPECT_EQ(t.filas[2].at("parametro"), "60");
+}
+
+// One "progreso K/N" line as each copy is done, the pair included, counting up,
+// and nothing else on standard error (quality 10 makes the JPEG library remark
+// on its tables).
+TEST(Progreso, UnaLineaPorCopia)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 64, 48, 3, Textura);
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "5", "orig.bmp"}).estado, 0);
+    const Ejecucion r = Ejecutar(
+        c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90,10,LOSSLESS", "--jp2", "10,20"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(Lineas(r.error), (std::vector<std::string>{"progreso 1/6", "progreso 2/6", "progreso 3/6", "progreso 4/6",
+                                                         "progreso 5/6", "progreso 6/6"}));
+    for (const char* copia : {"JPEG calidad 90", "JPEG calidad 10", "JPEG sin pérdidas", "JPEG 2000 razón 10",
+                              "JPEG 2000 razón 20"}) {
+        EXPECT_NE(r.salida.find(copia), std::string::npos) << copia;
+    }
+}
+
+// The difference picture scales the largest difference to full scale; the map
+// colours each block by its detection, over the original at half strength.
+TEST(Dibujos, DiferenciaYMapa)
+{
+    Carpeta c;
+    // Left half textured, right half mid grey: blocks there have only zero
+    // coefficients and can never be detected.
+    const Muestras original = [](int p, int x, int y) { return x < 32 ? Textura(p, x, y) : 128; };
+    EscribirImagen(c / "orig.bmp", 64, 32, 3, original);
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "11", "orig.bmp"}).estado, 0);
+    // Two known differences beyond the marking's.
+    EscribirImagen(c / "dif.bmp", 64, 32, 3, [](int p, int x, int y) {
+        const int v = x < 32 ? Textura(p, x, y) : 128;
+        return p == 0 && x == 40 && y == 3 ? v + 60 : (p == 2 && x == 50 && y == 20 ? v - 30 : v);
+    });
+    const Ejecucion r = Ejecutar(c, kAnaliza, {"orig.bmp", "dif.bmp", "mtotal.txt", "--sin-ataques",
+                                               "--transformada", "directa", "--diferencia", "d.bmp"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_NE(r.salida.find("multiplicada por 2.12"), std::string::npos) << r.salida;  // 127 / 60
+    const Bmp d(c / "d.bmp");
+    ASSERT_NE(d.imagen, nullptr);
+    EXPECT_EQ(d(0, 40, 3), 255);
+    EXPECT_EQ(d(2, 50, 20), 128 - 64);  // -30 x 127 / 60 = -63.5, rounded away from zero
+    EXPECT_EQ(d(1, 40, 3), 128);
+
+    // The map asked for with the forward transform only still shows the inverse one.
+    const Ejecucion m = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--sin-ataques",
+                                               "--transformada", "directa", "--mapa", "m.bmp", "--csv", "r.csv"});
+    ASSERT_EQ(m.estado, 0) << m.error;
+    EXPECT_EQ(LeerCsv(c / "r.csv").filas.size(), 1u);
+    ASSERT_EQ(Ejecutar(c, kDesmarca, {"orig.bmp"}).estado, 0);
+    const Res res = LeerRes(c / "res.txt");
+    const Bmp mapa(c / "m.bmp"), o(c / "orig.bmp");
+    ASSERT_NE(mapa.imagen, nullptr);
+    int verdes = 0, rojos = 0, azules = 0;
+    for (int by = 0; by < 4; ++by) {
+        for (int bx = 0; bx < 8; ++bx) {
+            // Every pixel of a block is (original + colour) / 2 for one colour.
+            int colores[3];
+            for (int p = 0; p < 3; ++p) {
+                colores[p] = 2 * mapa(p, 8 * bx, 8 * by) - o(p, 8 * bx, 8 * by);
+            }
+            const bool verde = colores[1] >= 254 && colores[0] <= 1 && colores[2] <= 1;
+            const bool rojo = colores[0] >= 254 && colores[1] <= 1 && colores[2] <= 1;
+            const bool azul = colores[2] >= 254 && colores[0] <= 1 && colores[1] <= 1;
+            EXPECT_TRUE(verde || rojo || azul) << bx << "," << by;
+            EXPECT_EQ(azul, bx >= 4) << bx << "," << by;
+            verdes += verde;
+            rojos += rojo;
+            azules += azul;
+            for (int y = 8 * by; y < 8 * by + 8; ++y) {
+                for (int x = 8 * bx; x < 8 * bx + 8; ++x) {
+                    for (int p = 0; p < 3; ++p) {
+                        ASSERT_EQ(mapa(p, x, y), (o(p, x, y) + (2 * mapa(p, 8 * bx, 8 * by) - o(p, 8 * bx, 8 * by) +
+                                                                   1) / 255 * 255) / 2);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(verdes, res.D);
+    EXPECT_EQ(azules, 16);
+    EXPECT_EQ(verdes + rojos + azules, 32);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The detection of analiza against the real desmarca on the same files: the
+// pair in every input format, and the attacked copies against those convertir
+// makes; and what the verdict says of an own mark and of one never inserted.
+#include "Apoyo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A 45 x 29 picture with texture in every block (45 and 29 are no multiples of 8).
+int Textura(int plano, int x, int y) { return (37 * x + 91 * y + 53 * plano + (x * y) % 29 * 5) % 200 + 20; }
+
+// orig.bmp (the photo or the texture) in the folder, and marca's out.bmp and
+// mtotal.txt of seed `semilla`; false when the photo is absent.
+bool Marcar(const Carpeta& c, const std::string& foto, int semilla = 7)
+{
+    if (foto == "textura") {
+        EscribirImagen(c / "orig.bmp", 45, 29, 3, Textura);
+    } else {
+        const std::string ruta = Foto(foto);
+        if (ruta.empty()) {
+            return false;
+        }
+        fs::copy_file(ruta, c / "orig.bmp", fs::copy_options::overwrite_existing);
+    }
+    const Ejecucion m = Ejecutar(c, kMarca, {"--semilla", std::to_string(semilla), "orig.bmp"});
+    EXPECT_EQ(m.estado, 0) << m.error;
+    return true;
+}
+
+// desmarca's res.txt for out.bmp against orig.bmp and mtotal.txt.
+Res Desmarcar(const Carpeta& c)
+{
+    const Ejecucion d = Ejecutar(c, kDesmarca, {"orig.bmp"});
+    EXPECT_EQ(d.estado, 0) << d.error;
+    return LeerRes(c / "res.txt");
+}
+
+void Convertir(const Carpeta& c, const std::vector<std::string>& argumentos)
+{
+    const Ejecucion r = Ejecutar(c, kConvertir, argumentos);
+    ASSERT_EQ(r.estado, 0) << r.salida << r.error;
+}
+
+void EsperarIgual(const std::map<std::string, std::string>& fila, const Res& res)
+{
+    EXPECT_EQ(fila.at("detectados"), std::to_string(res.D));
+    EXPECT_EQ(fila.at("bloques"), std::to_string(res.R));
+    EXPECT_EQ(fila.at("porcentaje"), res.porcentaje);
+}
+
+struct CasoPar {
+    const char* foto;
+    const char* formato;  // the marked image as the workbench stores it
+};
+
+void PrintTo(const CasoPar& caso, std::ostream* os) { *os << caso.foto << " as " << caso.formato; }
+
+class DeteccionDelPar : public testing::TestWithParam<CasoPar> {};
+
+TEST_P(DeteccionDelPar, IgualQueDesmarcaEnLosMismosFicheros)
+{
+    const CasoPar caso = GetParam();
+    Carpeta c;
+    if (!Marcar(c, caso.foto)) {
+        GTEST_SKIP() << "corpus photo " << caso.foto << " absent";
+    }
+    std::string marcada = "out.bmp";
+    if (std::string(caso.formato) != "bmp") {
+        // As the workbench does: the marked image stored as JPEG or JPEG 2000,
+        // and converted back into the bitmap desmarca reads.
+        marcada = std::string("marcada.") + caso.formato;
+        Convertir(c, {"-i", "out.bmp", "-o", marcada});
+        Convertir(c, {"-i", marcada, "-o", "out.bmp"});
+    }
+    const Res res = Desmarcar(c);
+    ASSERT_GT(res.R, 0);
+
+    const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", marcada, "mtotal.txt", "--sin-ataques", "--csv", "r.csv"});
+    ASSERT_EQ(a.estado, 0) << a.error;
+    const Tabla t = LeerCsv(c / "r.csv");
+    EsperarIgual(t.Fila("ninguno", "", "inversa"), res);
+    const std::string cuenta = std::to_string(res.D) + " de " + std::to_string(res.R);
+    EXPECT_NE(a.salida.find(cuenta), std::string::npos) << a.salida;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fotos, DeteccionDelPar,
+                         testing::Values(CasoPar{"astronaut.bmp", "bmp"}, CasoPar{"astronaut.bmp", "jpg"},
+                                         CasoPar{"astronaut.bmp", "jp2"}, CasoPar{"chelsea.bmp", "bmp"},
+                                         CasoPar{"textura", "bmp"}, CasoPar{"textura", "j2k"}),
+                         [](const testing::TestParamInfo<CasoPar>& i) {
+                             std::string nombre = std::string(i.param.foto) + "_" + i.param.formato;
+                             std::replace(nombre.begin(), nombre.end(), '.', '_');
+                             return nombre;
+                         });
+
+// Every attacked copy is the one convertir makes with the same settings: same
+// size in bytes, and desmarca on it, decoded by convertir, finds what analiza found.
+TEST(DeteccionDeAtaques, CadaCopiaEsLaDeConvertir)
+{
+    Carpeta c;
+    if (!Marcar(c, "coffee.bmp")) {
+        GTEST_SKIP() << "corpus photo coffee.bmp absent";
+    }
+    fs::copy_file(c / "out.bmp", c / "marcada.bmp");
+    const Ejecucion a = Ejecutar(c, kAnaliza,
+                                 {"orig.bmp", "marcada.bmp", "mtotal.txt", "--jpeg", "50,lossless", "--jp2", "20",
+                                  "--transformada", "inversa", "--csv", "r.csv"});
+    ASSERT_EQ(a.estado, 0) << a.error;
+    const Tabla t = LeerCsv(c / "r.csv");
+
+    struct Ataque {
+        const char* ataque;
+        const char* parametro;
+        std::string fichero;
+        std::vector<std::string> opciones;
+    };
+    // coffee is 600 x 400: the JPEG 2000 budget at ratio 20 is 600 x 400 x 3 / 20 bytes.
+    const Ataque ataques[] = {
+        {"jpeg", "50", "a.jpg", {"-q", "50"}},
+        {"jpeg_sin_perdidas", "", "a.jpg", {"-q", "lossless"}},
+        {"jp2", "20", "a.jp2", {"-s", std::to_string(600 * 400 * 3 / 20)}},
+    };
+    for (const Ataque& at : ataques) {
+        SCOPED_TRACE(std::string(at.ataque) + " " + at.parametro);
+        std::vector<std::string> orden{"-i", "marcada.bmp", "-o", at.fichero};
+        orden.insert(orden.end(), at.opciones.begin(), at.opciones.end());
+        Convertir(c, orden);
+        Convertir(c, {"-i", at.fichero, "-o", "out.bmp"});
+        const auto& fila = t.Fila(at.ataque, at.parametro, "inversa");
+        EXPECT_EQ(fila.at("bytes"), std::to_string(fs::file_size(c / at.fichero)));
+        EsperarIgual(fila, Desmarcar(c));
+    }
+}
+
+// The own mark stands far out of the null; a mark of another seed does not.
+TEST(DeteccionDeAtaques, MarcaPropiaYMarcaNuncaInsertada)
+{
+    Carpeta c;
+    if (!Marcar(c, "astronaut.bmp", 8)) {
+        GTEST_SKIP() << "corpus photo astronaut.bmp absent";
+    }
+    fs::rename(c / "mtotal.txt", c / "marca8.txt");
+    Marcar(c, "astronaut.bmp", 7);
+    for (const char* marca : {"mtotal.txt", "marca8.txt"}) {
+        SCOPED_TRACE(marca);
+        const bool propia = std::string(marca) == "mtotal.txt";
+        const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", marca, "--sin-ataques", "--csv", "r.csv"});
+        ASSERT_EQ(a.estado, 0) << a.error;
+        const Tabla t = LeerCsv(c / "r.csv");
+        for (const char* transformada : {"inversa", "directa"}) {
+            const auto& fila = t.Fila("ninguno", "", transformada);
+            const double z = std::stod(fila.at("z"));
+            if (propia) {
+                EXPECT_GE(z, 6) << transformada;
+                EXPECT_EQ(fila.at("veredicto"), "marca presente");
+            } else {
+                EXPECT_LT(std::abs(z), 3) << transformada;
+                EXPECT_EQ(fila.at("veredicto"), "no concluyente");
+            }
+        }
+    }
+}
+
+}  // namespace

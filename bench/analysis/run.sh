@@ -1,0 +1,69 @@
+#!/bin/sh
+# Speed and memory of analiza on a 2048 x 2048 photo with the default options,
+# side by side in one hyperfine run with the peer command lines that only do the
+# same compressions on bitmap files: `cjpeg -quality Q` + `djpeg -bmp` for each
+# JPEG quality, `opj_compress -r R` + `opj_decompress` for each JPEG 2000 ratio.
+#
+#   bench/analysis/run.sh            (after tools/build; RUNS=5 by default)
+#
+# Targets: analiza <= 0.6 x the peers' summed time; peak memory <= 1.5 x that of
+# one `opj_compress -r 20` on the same image. Needs hyperfine, /usr/bin/time and
+# ImageMagick (tools/setup.sh --extra), and opj_* (Debian's libopenjp2-tools).
+# The machine's load is printed first: take figures on a quiet machine.
+set -eu
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD:-$top/build/cmake}
+work=${WORK:-/tmp/qve_bench_analysis}
+runs=${RUNS:-5}
+analiza=$build/analysis/analiza
+marca=$build/detector/marca
+jpegbin=$top/build/deps/libjpeg-turbo/bin
+[ -x "$jpegbin/cjpeg" ] || jpegbin=$(dirname "$(command -v cjpeg)")
+photo=$top/../shared/corpus/photos/astronaut.bmp
+[ -f "$photo" ] || photo=$top/../../shared/corpus/photos/astronaut.bmp
+
+mkdir -p "$work"
+cd "$work"
+if [ ! -f foto.bmp ]; then
+    if [ -f "$photo" ]; then
+        convert "$photo" -resize '2048x2048!' -type TrueColor BMP3:foto.bmp
+    else
+        convert -size 2048x2048 -seed 1 plasma:fractal -blur 0x2 -type TrueColor BMP3:foto.bmp
+    fi
+fi
+if [ ! -f marcada.bmp ]; then
+    "$marca" --semilla 1 foto.bmp
+    mv out.bmp marcada.bmp
+    mv mtotal.txt marca.txt
+fi
+
+# The peers: the same compressions, qualities and ratios as analiza's defaults.
+cat > pares.sh <<PARES
+set -e
+for q in 90 80 70 60 50 40 30 20 10; do
+    "$jpegbin/cjpeg" -quality \$q -outfile par.jpg marcada.bmp
+    "$jpegbin/djpeg" -bmp -outfile par_jpg.bmp par.jpg
+done
+for r in 2 5 10 20 50 100; do
+    opj_compress -i marcada.bmp -o par.jp2 -r \$r >/dev/null
+    opj_decompress -i par.jp2 -o par_jp2.bmp >/dev/null
+done
+PARES
+
+echo "load before: $(uptime)"
+hyperfine -N -w 1 -r "$runs" --export-json analisis.json \
+    "$analiza foto.bmp marcada.bmp marca.txt --csv analisis.csv" \
+    "sh pares.sh" 2>/dev/null
+echo "load after:  $(uptime)"
+
+pico() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
+pa=$(pico "$analiza" foto.bmp marcada.bmp marca.txt)
+po=$(pico opj_compress -i marcada.bmp -o pico.jp2 -r 20)
+
+python3 - "$pa" "$po" <<'PY'
+import json, sys
+a, p = [r["mean"] for r in json.load(open("analisis.json"))["results"]]
+pa, po = int(sys.argv[1]) / 1024, int(sys.argv[2]) / 1024
+print(f"analiza: {a:.2f} s, peers {p:.2f} s, ratio {a/p:.2f} (target <= 0.6)")
+print(f"         peak {pa:.0f} MiB, opj_compress -r 20 {po:.0f} MiB, ratio {pa/po:.2f} (target <= 1.5)")
+PY
