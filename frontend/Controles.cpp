@@ -166,6 +166,10 @@ std::optional<ImagenLeida> LeerBmp24(const QString& ruta, QSize hasta)
         return std::nullopt;
     const int w = static_cast<int>(hasta.isEmpty() ? ancho : qMin<qint64>(ancho, hasta.width()));
     const int h = static_cast<int>(hasta.isEmpty() ? alto : qMin<qint64>(alto, hasta.height()));
+    // Beyond Qt's own limit, Qt's reader says no.
+    const qint64 limite = qint64(QImageReader::allocationLimit()) << 20;
+    if (limite > 0 && qint64(w) * h * 4 > limite)
+        return std::nullopt;
     QImage vista(w, h, QImage::Format_RGB32);
     if (vista.isNull())
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include "FormMostrarPasos.h"
 #include "Twips.h"
 #include <QDirIterator>
+#include <QImageReader>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,24 @@ TEST(LeerImagen, APartIsTheTopLeftOfThePictureAsQtReadsItAndTheSizeIsTheWholes)
         }
     }
     EXPECT_GE(leidas, 5 * 4);
+}
+
+// Read whole, a bitmap above Qt's allocation limit is refused as Qt refuses
+// it; the part a box shows is read all the same.
+TEST(LeerImagen, AWholeBitmapAboveQtsLimitIsRefusedButItsPartIsRead)
+{
+    CarpetaAplicacion carpeta;
+    const QString ruta = Bmp24(carpeta.Usuario("grande.bmp"), 700, 600, false);
+    const int antes = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);  // megabytes
+    MensajesRecogidos mensajes;
+    const std::optional<ImagenLeida> entera = LeerImagen(ruta, mensajes);
+    const std::optional<ImagenLeida> parte = LeerImagen(ruta, mensajes, QSize(333, 333));
+    QImageReader::setAllocationLimit(antes);
+    EXPECT_FALSE(entera.has_value());
+    EXPECT_EQ(mensajes.textos.size(), 1);
+    ASSERT_TRUE(parte.has_value());
+    EXPECT_EQ(parte->tamano, QSize(700, 600));
 }
 
 // A box holds what it shows: its picture cut as the box is cut, and nothing
