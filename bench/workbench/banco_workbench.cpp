@@ -399,7 +399,7 @@ int Pico(const QString& jpg)
     FormPasosDesmarcar* pasos = m.ventanas.SiCargada<FormPasosDesmarcar>();
     for (int i = 0; i < 5; ++i)
         Pulsar(pasos->CommandSiguiente);
-    salida << "VmHWM " << LeerEstado("VmHWM") << "\nVmRSS " << LeerEstado("VmRSS") << "\nVmRSS tras marcar "
+    salida << "VmHWM " << LeerEstado("VmHWM") << "\nVmRSS " << LeerEstado("VmRSS") << "\nVmRSS after the marking at once "
            << trasMarcar << Qt::endl;
     return 0;
 }
