@@ -33,6 +33,12 @@ std::optional<QString> DialogoGuionado::ElegirFichero(const QString& filtro)
     return respuestas.dequeue();
 }
 
+std::optional<QString> DialogoGuionado::ElegirFicheroGuardar(const QString& filtro, const QString& propuesto)
+{
+    propuestos << propuesto;
+    return ElegirFichero(filtro);
+}
+
 namespace {
 
 QString RutaHerramienta(const QString& herramienta)
@@ -53,6 +59,10 @@ QString RutaHerramienta(const QString& herramienta)
     if (herramienta == "desmarca")
         return QVE_DESMARCA;
 #endif
+#ifdef QVE_ANALIZA
+    if (herramienta == "analiza")
+        return QVE_ANALIZA;
+#endif
     (void)herramienta;
     return {};
 }
@@ -72,7 +82,7 @@ CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
     QDir().mkpath(ruta_ + "/auxiliar");
     QDir().mkpath(trabajo_);
     QDir().mkpath(usuario_);
-    for (const QString h : {"convertir", "jasper", "marca", "desmarca"}) {
+    for (const QString h : {"convertir", "jasper", "marca", "desmarca", "analiza"}) {
         const QString real = RutaHerramienta(h);
         // The stand-in is copied, not linked, so that it logs beside its copy.
         if (!real.isEmpty())

@@ -26,12 +26,14 @@ public:
     QStringList textos;  // every question asked
 };
 
-// Answers the open dialog from a queue: a path, or nothing for a cancel.
+// Answers the open and save dialogs from a queue: a path, or nothing for a cancel.
 class DialogoGuionado : public ServicioDialogo {
 public:
     std::optional<QString> ElegirFichero(const QString& filtro) override;
+    std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
     QQueue<std::optional<QString>> respuestas;
-    QStringList filtros;  // the filter of every dialog shown
+    QStringList filtros;    // the filter of every dialog shown
+    QStringList propuestos;  // the path each save dialog proposed
 };
 
 // A temporary application folder {A} whose name holds blanks and shell
