@@ -562,14 +562,15 @@ void FormAnalisis::GuardarResultados()
     if (!csv.endsWith(".csv", Qt::CaseInsensitive))
         csv += ".csv";
     const QString base = csv.chopped(4);
+    const QSize tamano = Graficos->currentWidget()->size();
     const struct {
         QString ruta;
         QByteArray bytes;
     } ficheros[] = {{csv, bytesCsv_},
-                    {base + "_jpeg.png", GraficoJpeg->Png()},
-                    {base + "_jpeg.svg", GraficoJpeg->Svg()},
-                    {base + "_jp2.png", GraficoJp2->Png()},
-                    {base + "_jp2.svg", GraficoJp2->Svg()}};
+                    {base + "_jpeg.png", GraficoJpeg->Png(tamano)},
+                    {base + "_jpeg.svg", GraficoJpeg->Svg(tamano)},
+                    {base + "_jp2.png", GraficoJp2->Png(tamano)},
+                    {base + "_jp2.svg", GraficoJp2->Svg(tamano)}};
     QStringList rutas;
     for (const auto& f : ficheros)
         rutas << f.ruta;

@@ -269,14 +269,28 @@ void GraficoRobustez::AlPasar(QXYSeries* serie, const QPointF& punto, bool dentr
         nota_->hide();
         return;
     }
-    // The point of the series nearest to where the pointer is.
-    const QPointF aqui = chart()->mapToPosition(punto, serie);
+    // The point of the series nearest to where the pointer is, measured in
+    // the axes' spans (a log axis by its logarithm).
+    const QList<QAbstractAxis*> ejes = serie->attachedAxes();
+    const auto escala = [&ejes](int eje, double v) {
+        for (QAbstractAxis* a : ejes) {
+            if ((a->orientation() == Qt::Horizontal) != (eje == 0))
+                continue;
+            if (auto* log = qobject_cast<QLogValueAxis*>(a))
+                return (std::log10(std::max(v, 1e-9)) - std::log10(log->min())) /
+                       (std::log10(log->max()) - std::log10(log->min()));
+            if (auto* valor = qobject_cast<QValueAxis*>(a))
+                return (v - valor->min()) / (valor->max() - valor->min());
+        }
+        return v;
+    };
     const QList<QPointF> puntos = serie->points();
     int cerca = -1;
     double distancia = std::numeric_limits<double>::infinity();
     for (int i = 0; i < puntos.size(); ++i) {
-        const QPointF d = chart()->mapToPosition(puntos[i], serie) - aqui;
-        if (const double l = std::hypot(d.x(), d.y()); l < distancia) {
+        const double dx = escala(0, puntos[i].x()) - escala(0, punto.x());
+        const double dy = escala(1, puntos[i].y()) - escala(1, punto.y());
+        if (const double l = std::hypot(dx, dy); l < distancia) {
             distancia = l;
             cerca = i;
         }
@@ -326,13 +340,22 @@ const FilaAnalisis* GraficoRobustez::Fila(const QXYSeries* serie, int indice) co
     return indice >= 0 && indice < filas.size() ? filas[indice] : nullptr;
 }
 
-QByteArray GraficoRobustez::Png()
+void GraficoRobustez::Dibujar(QPainter& pintor, QSize tamano)
 {
-    QImage imagen(size() * 2, QImage::Format_ARGB32_Premultiplied);
+    nota_->hide();
+    // A chart in a hidden tab has never been laid out: it is, here, in its scene.
+    chart()->resize(tamano);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    scene()->render(&pintor, QRectF(QPointF(0, 0), tamano), chart()->mapRectToScene(QRectF(QPointF(0, 0), tamano)));
+}
+
+QByteArray GraficoRobustez::Png(QSize tamano)
+{
+    QImage imagen(tamano * 2, QImage::Format_ARGB32_Premultiplied);
     imagen.setDevicePixelRatio(2);
     imagen.fill(Qt::white);
     QPainter pintor(&imagen);
-    render(&pintor);
+    Dibujar(pintor, tamano);
     pintor.end();
     QBuffer bytes;
     bytes.open(QIODevice::WriteOnly);
@@ -340,17 +363,17 @@ QByteArray GraficoRobustez::Png()
     return bytes.data();
 }
 
-QByteArray GraficoRobustez::Svg()
+QByteArray GraficoRobustez::Svg(QSize tamano)
 {
     QBuffer bytes;
     QSvgGenerator svg;
     svg.setOutputDevice(&bytes);
-    svg.setSize(size());
-    svg.setViewBox(rect());
+    svg.setSize(tamano);
+    svg.setViewBox(QRect(QPoint(0, 0), tamano));
     svg.setTitle(tipo_ == Tipo::Jpeg ? QStringLiteral("Detección frente a la calidad JPEG")
                                      : QStringLiteral("Detección frente a la razón de compresión JPEG 2000"));
     QPainter pintor(&svg);
-    render(&pintor);
+    Dibujar(pintor, tamano);
     pintor.end();
     return bytes.data();
 }

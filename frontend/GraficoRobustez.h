@@ -38,9 +38,10 @@ public:
     // row), or an empty string when none is shown.
     QString Nota() const;
 
-    // The chart as a PNG at twice its size on screen, and as SVG.
-    QByteArray Png();
-    QByteArray Svg();
+    // The chart drawn at a size (that of the chart on screen, even while
+    // this one is in a hidden tab), as a PNG twice as fine, and as SVG.
+    QByteArray Png(QSize tamano);
+    QByteArray Svg(QSize tamano);
 
 private:
     struct Curva {
@@ -51,6 +52,8 @@ private:
     void Vaciar();
     void DibujarCurva(const QString& transformada, const QList<const FilaAnalisis*>& filas, QColor color);
     void Mirar(QXYSeries* serie);
+    // Lays the chart out at a size and draws it, without the note.
+    void Dibujar(QPainter& pintor, QSize tamano);
     void AlPasar(QXYSeries* serie, const QPointF& punto, bool dentro);
     // The rows of a transform for this chart, left to right: the pair first.
     QList<const FilaAnalisis*> FilasOrdenadas(const TablaAnalisis& tabla, const QString& transformada) const;
