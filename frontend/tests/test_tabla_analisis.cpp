@@ -1,7 +1,11 @@
-// The analysis table as analiza writes it, read into rows, and the robustness
-// chart drawn from a small table whose verdicts change at known places.
+// The analysis table as analiza writes it, read into rows; the pictures of a
+// run shrunk to their box; and the robustness chart drawn from a small table
+// whose verdicts change at known places.
 #include "GraficoRobustez.h"
+#include "ResultadosAnalisis.h"
 #include "TablaAnalisis.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <QAreaSeries>
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -124,6 +128,105 @@ TEST(TablaAnalisis, RefusesWhatIsNotTheToolsTableNamingTheLine)
         EXPECT_FALSE(LeerTablaAnalisis(c.texto, &error).has_value());
         EXPECT_EQ(error, QString::fromUtf8(c.error));
     }
+}
+
+// A 24-bit bitmap written by hand, bottom-up or top-down (negative height),
+// rows padded to four bytes.
+QByteArray Bmp24(const QImage& imagen, bool haciaAbajo)
+{
+    const int w = imagen.width(), h = imagen.height(), paso = (w * 3 + 3) / 4 * 4;
+    QByteArray b(54 + paso * h, '\0');
+    const auto poner = [&b](int o, qint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[o + i] = char((quint32(v) >> (8 * i)) & 0xff);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    poner(2, b.size());
+    poner(10, 54);
+    poner(14, 40);
+    poner(18, w);
+    poner(22, haciaAbajo ? -h : h);
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = imagen.pixel(x, y);
+            const int o = 54 + paso * (haciaAbajo ? y : h - 1 - y) + 3 * x;
+            b[o] = char(qBlue(p));
+            b[o + 1] = char(qGreen(p));
+            b[o + 2] = char(qRed(p));
+        }
+    return b;
+}
+
+// The pictures of a run are shrunk into the box at one scale, each pixel the
+// mean of the pixels it covers, whichever way the bitmap's rows run; the
+// table, the factor and a picture Qt reads (not a bitmap) come along.
+TEST(ResultadosAnalisis, PicturesShrinkIntoTheBoxByTheMeanOfTheirPixels)
+{
+    QTemporaryDir carpeta;
+    QImage fuente(7, 4, QImage::Format_RGB32);  // an odd width: padded rows, uneven columns
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            fuente.setPixel(x, y, qRgb(x * 30 + y, 200 - x * 20 - y * 7, (x * y * 17) % 256));
+    const FicherosAnalisis f{carpeta.filePath("t.csv"), carpeta.filePath("d.bmp"), carpeta.filePath("m.bmp"),
+                             carpeta.filePath("o.png")};
+    const auto escribir = [](const QString& ruta, const QByteArray& bytes) {
+        QFile fichero(ruta);
+        ASSERT_TRUE(fichero.open(QIODevice::WriteOnly));
+        fichero.write(bytes);
+    };
+    escribir(f.csv, kTabla);
+    escribir(f.diferencia, Bmp24(fuente, false));
+    escribir(f.mapa, Bmp24(fuente, true));
+    ASSERT_TRUE(fuente.save(f.original, "PNG"));
+
+    QString error;
+    const std::optional<ResultadosAnalisis> r =
+        LeerResultadosAnalisis(f, "... cada diferencia multiplicada por 10.58\n", QSize(4, 10), &error);
+    ASSERT_TRUE(r.has_value()) << error.toStdString();
+    EXPECT_EQ(r->csv, kTabla);
+    EXPECT_EQ(r->tabla.filas.size(), 12);
+    EXPECT_EQ(r->factor, 10.58);
+    EXPECT_EQ(r->tamano, QSize(7, 4));
+    // 7 x 4 into 4 x 10: 4 x 2 (4 * 4 / 7 rounds down), columns {0,1} {2,3} {4,5} {6}.
+    const QList<QList<int>> columnas = {{0, 1}, {2, 3}, {4, 5}, {6}};
+    for (const QImage& im : {r->diferencia, r->mapa}) {
+        ASSERT_EQ(im.size(), QSize(4, 2));
+        for (int fy = 0; fy < 2; ++fy)
+            for (int fx = 0; fx < 4; ++fx) {
+                int suma[3] = {0, 0, 0}, n = 0;
+                for (int y : {2 * fy, 2 * fy + 1})
+                    for (int x : columnas[fx]) {
+                        const QRgb p = fuente.pixel(x, y);
+                        suma[0] += qRed(p);
+                        suma[1] += qGreen(p);
+                        suma[2] += qBlue(p);
+                        ++n;
+                    }
+                const QRgb p = im.pixel(fx, fy);
+                EXPECT_EQ(qRed(p), (suma[0] + n / 2) / n) << fx << "," << fy;
+                EXPECT_EQ(qGreen(p), (suma[1] + n / 2) / n) << fx << "," << fy;
+                EXPECT_EQ(qBlue(p), (suma[2] + n / 2) / n) << fx << "," << fy;
+            }
+    }
+    EXPECT_EQ(r->original.size(), QSize(4, 2));
+
+    // A picture that grows keeps its pixels sharp; a picture that cannot be
+    // read is an error, except the original, which the analysis can do without.
+    const std::optional<ResultadosAnalisis> grande = LeerResultadosAnalisis(f, "", QSize(14, 100), &error);
+    ASSERT_TRUE(grande.has_value()) << error.toStdString();
+    EXPECT_EQ(grande->factor, 0);
+    EXPECT_EQ(grande->mapa.pixel(13, 7), fuente.pixel(6, 3));
+    QFile::remove(f.original);
+    const std::optional<ResultadosAnalisis> sinOriginal = LeerResultadosAnalisis(f, "", QSize(4, 10), &error);
+    ASSERT_TRUE(sinOriginal.has_value());
+    EXPECT_TRUE(sinOriginal->original.isNull());
+    EXPECT_TRUE(sinOriginal->causaOriginal.contains(f.original)) << sinOriginal->causaOriginal.toStdString();
+    escribir(f.mapa, "BM no es un mapa");
+    EXPECT_FALSE(LeerResultadosAnalisis(f, "", QSize(4, 10), &error).has_value());
+    EXPECT_TRUE(error.contains(f.mapa)) << error.toStdString();
 }
 
 // Each curve starts with the unattacked pair and runs left to right over the
