@@ -291,9 +291,10 @@ TEST(Analisis, ARunShowsTheToolsVerdictsNumbersAndOnePointPerRow)
         EXPECT_LE(f->layout()->minimumSize().width(), f->width());
         EXPECT_LE(f->layout()->minimumSize().height(), f->height());
         for (QWidget* w : f->findChildren<QWidget*>()) {
-            if (w->isVisibleTo(f))
-                EXPECT_TRUE(f->rect().contains(QRect(w->mapTo(f, QPoint(0, 0)), w->size())))
-                    << w->metaObject()->className() << " " << NombreLeido(w).toStdString();
+            if (!w->isVisibleTo(f))
+                continue;
+            EXPECT_TRUE(f->rect().contains(QRect(w->mapTo(f, QPoint(0, 0)), w->size())))
+                << w->metaObject()->className() << " " << NombreLeido(w).toStdString();
         }
     }
 }
@@ -502,7 +503,8 @@ TEST(Analisis, ClosingStopsTheRunAndCleansWhatItWrote)
     Banco b;
     const QStringList trabajoAntes = Ficheros(b.Trabajo());
     FormAnalisis* f = AbrirAnalisis(b);
-    Elegir(b, f, MarcarFoto(b.carpeta, 1));
+    const Marcado m = MarcarFoto(b.carpeta, 1);
+    Elegir(b, f, m);
     Analizar(f);
     ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
 
@@ -520,11 +522,15 @@ TEST(Analisis, ClosingStopsTheRunAndCleansWhatItWrote)
 
     // Closed mid-run, by the command of another window.
     b.carpeta.HerramientaSh("analiza", "echo 'progreso 1/16' >&2\nsleep 300 &\necho $! > \"$(dirname \"$0\")/nieto\"\nwait");
-    f->Analizar->click();
-    ASSERT_TRUE(Esperar([&] { return QFile::exists(b.carpeta.Auxiliar("nieto")); }));
-    QFile n(b.carpeta.Auxiliar("nieto"));
-    ASSERT_TRUE(n.open(QIODevice::ReadOnly));
-    const qint64 nieto = n.readAll().trimmed().toLongLong();
+    const auto arrancar = [&] {
+        QFile::remove(b.carpeta.Auxiliar("nieto"));
+        f->Analizar->click();
+        EXPECT_TRUE(Esperar([&] { return QFile(b.carpeta.Auxiliar("nieto")).size() > 0; }));
+        QFile n(b.carpeta.Auxiliar("nieto"));
+        EXPECT_TRUE(n.open(QIODevice::ReadOnly));
+        return n.readAll().trimmed().toLongLong();
+    };
+    qint64 nieto = arrancar();
     b.Menu(b.mdi->mnuItemBMPtoJPG);
     EXPECT_EQ(b.mdi->ventanas.SiCargada<FormAnalisis>(), nullptr);
     EXPECT_NE(b.mdi->ventanas.SiCargada<FormConvertir1>(), nullptr);
@@ -533,6 +539,17 @@ TEST(Analisis, ClosingStopsTheRunAndCleansWhatItWrote)
     EXPECT_EQ(CarpetasAnalisis(b), QStringList{});
     EXPECT_EQ(Ficheros(b.Trabajo()), trabajoAntes);
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
+
+    // Archivo > Salir mid-run runs no closing step, yet stops the tool before
+    // the work folder goes.
+    f = AbrirAnalisis(b);
+    Elegir(b, f, m);
+    nieto = arrancar();
+    b.Menu(b.mdi->mnuItemSalir);
+    EXPECT_EQ(b.terminado, 1);
+    EXPECT_TRUE(ProcesosDe(b.carpeta.Auxiliar("analiza")).isEmpty());
+    EXPECT_TRUE(Esperar([&] { return !Vivo(nieto); }));
+    EXPECT_FALSE(QFileInfo::exists(b.Trabajo()));
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
 }
 
