@@ -138,6 +138,35 @@ void Analizar(FormAnalisis* f)
     ASSERT_TRUE(Esperar([f] { return !f->Ocupada(); })) << "the analysis did not end";
 }
 
+// A first analysis of a marked photo through the window, to have results on screen.
+FormAnalisis* AnalizarFoto(Banco& b, const Marcado& m)
+{
+    FormAnalisis* f = AbrirAnalisis(b);
+    Elegir(b, f, m);
+    Analizar(f);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    return f;
+}
+
+// A stand-in for analiza that starts a process of its own, writes its pid
+// to auxiliar/nieto and waits.
+const QString kHerramientaQueEspera = "echo 'progreso 1/16' >&2\n"
+                                      "sleep 300 &\n"
+                                      "echo $! > \"$(dirname \"$0\")/nieto\"\n"
+                                      "wait";
+
+// Starts the analysis on the stand-in; returns the pid of the process it started.
+qint64 AnalizarQueEspera(Banco& b, FormAnalisis* f)
+{
+    const QString fichero = b.carpeta.Auxiliar("nieto");
+    QFile::remove(fichero);
+    f->Analizar->click();
+    EXPECT_TRUE(Esperar([&] { return QFile(fichero).size() > 0; }));
+    QFile nieto(fichero);
+    EXPECT_TRUE(nieto.open(QIODevice::ReadOnly));
+    return nieto.readAll().trimmed().toLongLong();
+}
+
 // The processes running a tool of this application folder (by the path in
 // their command line), zombies left out.
 QList<qint64> ProcesosDe(const QString& herramienta)
@@ -330,10 +359,7 @@ TEST(Analisis, CancelarEndsTheToolsGroupAndLeavesTheEarlierResults)
 {
     REQUIERE_ANALIZA();
     Banco b;
-    FormAnalisis* f = AbrirAnalisis(b);
-    Elegir(b, f, MarcarFoto(b.carpeta, 1));
-    Analizar(f);
-    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    FormAnalisis* f = AnalizarFoto(b, MarcarFoto(b.carpeta, 1));
     const QStringList antes = Pantalla(f);
     const QString progreso = f->Progreso->text();
     const QStringList carpetas = CarpetasAnalisis(b);
@@ -345,23 +371,17 @@ TEST(Analisis, CancelarEndsTheToolsGroupAndLeavesTheEarlierResults)
     const QString herramienta = b.carpeta.Auxiliar("analiza");
     for (const bool real : {true, false}) {
         SCOPED_TRACE(real ? "analiza" : "a tool that starts another");
-        if (!real)
-            b.carpeta.HerramientaSh("analiza", "echo 'progreso 1/16' >&2\n"
-                                               "sleep 300 &\n"
-                                               "echo $! > \"$(dirname \"$0\")/nieto\"\n"
-                                               "wait");
         Elegir(b, f, grande);
-        f->Analizar->click();
-        ASSERT_TRUE(Esperar([f] { return f->Progreso->value() >= 1; }));
-        ASSERT_FALSE(ProcesosDe(herramienta).isEmpty()) << "caught at work";
         qint64 nieto = 0;
-        if (!real) {
-            ASSERT_TRUE(Esperar([&] { return QFile::exists(b.carpeta.Auxiliar("nieto")); }));
-            QFile n(b.carpeta.Auxiliar("nieto"));
-            ASSERT_TRUE(n.open(QIODevice::ReadOnly));
-            nieto = n.readAll().trimmed().toLongLong();
+        if (real) {
+            f->Analizar->click();
+        } else {
+            b.carpeta.HerramientaSh("analiza", kHerramientaQueEspera);
+            nieto = AnalizarQueEspera(b, f);
             ASSERT_TRUE(Vivo(nieto));
         }
+        ASSERT_TRUE(Esperar([f] { return f->Progreso->value() >= 1; }));
+        ASSERT_FALSE(ProcesosDe(herramienta).isEmpty()) << "caught at work";
         f->Cancelar->click();
         // At once: the window as it was, free for another run.
         EXPECT_EQ(Pantalla(f), antes);
@@ -384,10 +404,7 @@ TEST(Analisis, AFailingToolIsOneMessageAndTheEarlierResultsStay)
 {
     REQUIERE_ANALIZA();
     Banco b;
-    FormAnalisis* f = AbrirAnalisis(b);
-    Elegir(b, f, MarcarFoto(b.carpeta, 1));
-    Analizar(f);
-    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    FormAnalisis* f = AnalizarFoto(b, MarcarFoto(b.carpeta, 1));
     const QStringList antes = Pantalla(f);
     const QStringList carpetas = CarpetasAnalisis(b);
 
@@ -502,11 +519,8 @@ TEST(Analisis, ClosingStopsTheRunAndCleansWhatItWrote)
     REQUIERE_ANALIZA();
     Banco b;
     const QStringList trabajoAntes = Ficheros(b.Trabajo());
-    FormAnalisis* f = AbrirAnalisis(b);
     const Marcado m = MarcarFoto(b.carpeta, 1);
-    Elegir(b, f, m);
-    Analizar(f);
-    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    FormAnalisis* f = AnalizarFoto(b, m);
 
     // A click on a picture shows it whole in the image window, beside this one.
     QTest::mouseClick(f->Mapa, Qt::LeftButton);
@@ -521,16 +535,8 @@ TEST(Analisis, ClosingStopsTheRunAndCleansWhatItWrote)
     EXPECT_TRUE(imagen->Caption().startsWith("Original: foto")) << imagen->Caption().toStdString();
 
     // Closed mid-run, by the command of another window.
-    b.carpeta.HerramientaSh("analiza", "echo 'progreso 1/16' >&2\nsleep 300 &\necho $! > \"$(dirname \"$0\")/nieto\"\nwait");
-    const auto arrancar = [&] {
-        QFile::remove(b.carpeta.Auxiliar("nieto"));
-        f->Analizar->click();
-        EXPECT_TRUE(Esperar([&] { return QFile(b.carpeta.Auxiliar("nieto")).size() > 0; }));
-        QFile n(b.carpeta.Auxiliar("nieto"));
-        EXPECT_TRUE(n.open(QIODevice::ReadOnly));
-        return n.readAll().trimmed().toLongLong();
-    };
-    qint64 nieto = arrancar();
+    b.carpeta.HerramientaSh("analiza", kHerramientaQueEspera);
+    qint64 nieto = AnalizarQueEspera(b, f);
     b.Menu(b.mdi->mnuItemBMPtoJPG);
     EXPECT_EQ(b.mdi->ventanas.SiCargada<FormAnalisis>(), nullptr);
     EXPECT_NE(b.mdi->ventanas.SiCargada<FormConvertir1>(), nullptr);
@@ -544,7 +550,7 @@ TEST(Analisis, ClosingStopsTheRunAndCleansWhatItWrote)
     // the work folder goes.
     f = AbrirAnalisis(b);
     Elegir(b, f, m);
-    nieto = arrancar();
+    nieto = AnalizarQueEspera(b, f);
     b.Menu(b.mdi->mnuItemSalir);
     EXPECT_EQ(b.terminado, 1);
     EXPECT_TRUE(ProcesosDe(b.carpeta.Auxiliar("analiza")).isEmpty());
@@ -559,12 +565,9 @@ TEST(Analisis, GuardarWritesTheTableAndBothChartsAsPngAndSvg)
 {
     REQUIERE_ANALIZA();
     Banco b;
-    FormAnalisis* f = AbrirAnalisis(b);
-    EXPECT_FALSE(f->Guardar->isEnabled()) << "nothing to save yet";
+    EXPECT_FALSE(AbrirAnalisis(b)->Guardar->isEnabled()) << "nothing to save yet";
     const Marcado m = MarcarFoto(b.carpeta, 1);
-    Elegir(b, f, m);
-    Analizar(f);
-    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    FormAnalisis* f = AnalizarFoto(b, m);
     const Oraculo o = AnalizarDirecto(b.carpeta, m);
 
     const QString base = b.carpeta.Usuario("análisis 'de' $(x)");
