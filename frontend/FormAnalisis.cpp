@@ -467,6 +467,7 @@ void FormAnalisis::CancelarAnalisis()
     if (ejecucion_) {
         // The run ends its tool and goes, with its folder, once the tool has ended.
         ejecucion_->Cancelar();
+        canceladas_.removeAll(nullptr);  // those whose tools have ended are gone
         canceladas_ << ejecucion_;
         ejecucion_ = nullptr;
     }
