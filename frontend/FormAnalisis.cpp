@@ -407,6 +407,9 @@ void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
     EjecucionAsincrona* ejecucion = ejecucion_;
     ejecucion_ = nullptr;
     if (!r.correcto) {
+        // Its tool has ended: the run's folder goes now, the run itself later
+        // (this is its own call).
+        ejecucion->TomarCarpeta().reset();
         ejecucion->deleteLater();
         Terminar();
         QString mensaje = QStringLiteral("El análisis de la marca ha fallado: %1 %2.")

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QPainter>
 #include <QSvgGenerator>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAreaSeries>
@@ -343,8 +344,11 @@ const FilaAnalisis* GraficoRobustez::Fila(const QXYSeries* serie, int indice) co
 void GraficoRobustez::Dibujar(QPainter& pintor, QSize tamano)
 {
     nota_->hide();
-    // A chart in a hidden tab has never been laid out: it is, here, in its scene.
+    // A chart in a hidden tab has never been laid out: it is, here, in its
+    // scene, at once (a chart lays itself out on a later turn of the event loop).
     chart()->resize(tamano);
+    if (QGraphicsLayout* capa = chart()->layout())
+        capa->activate();
     pintor.setRenderHint(QPainter::Antialiasing);
     scene()->render(&pintor, QRectF(QPointF(0, 0), tamano), chart()->mapRectToScene(QRectF(QPointF(0, 0), tamano)));
 }
