@@ -1,6 +1,7 @@
 #include "MDIForm1.h"
 
 #include "Ejecutor.h"
+#include "FormAnalisis.h"
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormImagen.h"
@@ -71,7 +72,8 @@ QSize MDIForm1::TamanoNecesario() const
     QSize hija;
     for (const QSize& diseno : {FormImagen::kDisenoTwips, FormConvertir1::kDisenoTwips, FormMarcar::kDisenoTwips,
                                 FormMostrarPasos::kDisenoTwips, FormDesmarcar::kDisenoTwips,
-                                FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips})
+                                FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips,
+                                FormAnalisis::kDisenoTwips})
         hija = hija.expandedTo(QSize(TwipsAPixeles(diseno.width()), TwipsAPixeles(diseno.height())));
     // The frame a child window gets around a client area of that size.
     class Cliente : public QWidget {
@@ -161,6 +163,7 @@ void MDIForm1::CrearMenus()
     MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP&2", this,
         [this] { ReconocerMarca("Obtener Marca en JP2", 2); });
     mnuVer = mnuAplicaciones->addAction("&Ver", this, [this] { Ver(); });
+    mnuItemAnalizar = mnuAplicaciones->addAction("&Analizar...", this, [this] { Analizar(); });
 
     mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, [this] { AcercaDe(); });
 }
@@ -202,6 +205,7 @@ void MDIForm1::RegistrarVentanas()
     ventanas.Registrar(Ventana::Desmarcar, [this] { return new FormDesmarcar(*this); });
     ventanas.Registrar(Ventana::PasosDesmarcar, [this] { return new FormPasosDesmarcar(*this); });
     ventanas.Registrar(Ventana::Salida, [this] { return new FormSalida(*this); });
+    ventanas.Registrar(Ventana::Analisis, [this] { return new FormAnalisis(*this); });
 }
 
 void MDIForm1::HabilitarAplicaciones()
@@ -209,6 +213,14 @@ void MDIForm1::HabilitarAplicaciones()
     mnuItemConvertir->menuAction()->setEnabled(true);
     MnuItemMarcar->menuAction()->setEnabled(true);
     mnuVer->setEnabled(true);
+}
+
+void MDIForm1::EliminarCarpetaTrabajo()
+{
+    // The analysis runs its tool in the work folder and in the background.
+    if (FormAnalisis* analisis = ventanas.SiCargada<FormAnalisis>())
+        analisis->Detener();
+    carpetaTrabajo_.Eliminar();
 }
 
 void MDIForm1::closeEvent(QCloseEvent* e)
@@ -227,18 +239,20 @@ void MDIForm1::Salir()
     BorrarFicherosAuxiliares(estado.entorno);
     // The application ends at once: no window's closing step runs.
     terminando_ = true;
+    EliminarCarpetaTrabajo();
     ventanas.Abandonar();
-    carpetaTrabajo_.Eliminar();
     servicios_.terminar();
 }
 
 void MDIForm1::AcercaDe()
 {
+    ventanas.Descargar(Ventana::Analisis);
     ventanas.Obtener<FormSalida>()->Show();
 }
 
 void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QString& extension)
 {
+    ventanas.Descargar(Ventana::Analisis);
     FormConvertir1* f = ventanas.Obtener<FormConvertir1>();
     f->Show();
     f->SetCaption(caption);
@@ -250,6 +264,7 @@ void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QStri
 
 void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString& extension)
 {
+    ventanas.Descargar(Ventana::Analisis);
     FormMarcar* f = ventanas.Obtener<FormMarcar>();
     f->SetCaption(caption);
     mnuItemAbrir->setEnabled(true);
@@ -261,6 +276,7 @@ void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString
 
 void MDIForm1::MarcarPorPasos(const QString& caption, qint16 formato)
 {
+    ventanas.Descargar(Ventana::Analisis);
     // The window's load step still sees the previous format.
     FormMostrarPasos* f = ventanas.Obtener<FormMostrarPasos>();
     f->SetCaption(caption);
@@ -270,8 +286,15 @@ void MDIForm1::MarcarPorPasos(const QString& caption, qint16 formato)
 
 void MDIForm1::ReconocerMarca(const QString& caption, qint16 formato)
 {
+    ventanas.Descargar(Ventana::Analisis);
     estado.formatoImagen = formato;
     FormDesmarcar* f = ventanas.Obtener<FormDesmarcar>();
     f->Show();
     f->SetCaption(caption);
+}
+
+// The analysis window keeps its choices and results when it is chosen again.
+void MDIForm1::Analizar()
+{
+    ventanas.Obtener<FormAnalisis>()->Show();
 }
