@@ -150,12 +150,15 @@ void MDIForm1::Ver()
     const QString fichero = dialogo.FileName;
     const QString titulo = dialogo.FileTitle();
     const std::optional<ImagenLeida> imagen = LeerImagen(fichero, *estado.entorno.mensajes);
-    if (!imagen)
-        return;
+    if (imagen)
+        MostrarImagen(imagen->vista, titulo);
+}
 
+void MDIForm1::MostrarImagen(const QImage& imagen, const QString& titulo)
+{
     FormImagen* f = ventanas.Obtener<FormImagen>();
     f->Picture1->Cls();
-    f->Picture1->MostrarImagen(*imagen);
+    f->Picture1->MostrarImagen(imagen);
     f->SetCaption(titulo);
     f->Picture1->setAccessibleName(titulo);
     f->Show();

@@ -17,6 +17,11 @@ void DialogoComun::Elegir(const QString& fichero)
     titulo_ = QFileInfo(fichero).fileName();
 }
 
+std::optional<QString> DialogoComun::ElegirDondeGuardar(const QString& filtro, const QString& propuesto) const
+{
+    return servicio_->ElegirFicheroGuardar(filtro, propuesto);
+}
+
 QString FiltroQt(const QString& filtro)
 {
     const QStringList partes = filtro.split('|');

@@ -18,6 +18,10 @@ public:
     // Takes a file chosen another way (dropped on a window, or a recent one)
     // as the dialog takes a choice: FileName and the file title.
     void Elegir(const QString& fichero);
+    // Asks where to save something (filter as above, a proposed path);
+    // returns the path, or nothing on cancel. FileName and Filter stay: what
+    // is saved is no input file.
+    std::optional<QString> ElegirDondeGuardar(const QString& filtro, const QString& propuesto) const;
     // Returns the chosen file's name without its folder.
     QString FileTitle() const { return titulo_; }
 

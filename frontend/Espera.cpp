@@ -104,3 +104,9 @@ std::optional<QString> ServiciosEnPausa::ElegirFichero(const QString& filtro)
     PausaEspera pausa;
     return s_.dialogo->ElegirFichero(filtro);
 }
+
+std::optional<QString> ServiciosEnPausa::ElegirFicheroGuardar(const QString& filtro, const QString& propuesto)
+{
+    PausaEspera pausa;
+    return s_.dialogo->ElegirFicheroGuardar(filtro, propuesto);
+}

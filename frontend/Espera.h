@@ -57,6 +57,7 @@ public:
     void MostrarError(const QString& texto) override;
     bool PreguntarSiNo(const QString& texto) override;
     std::optional<QString> ElegirFichero(const QString& filtro) override;
+    std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
 
 private:
     Servicios s_;

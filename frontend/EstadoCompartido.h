@@ -42,6 +42,9 @@ struct EstadoCompartido {
 
     // Marking.
     QString ficheroMarcado;  // marked output image of the last marking
+    struct {
+        QString original, marcada, marca;
+    } ultimoMarcado;  // the files of the last marking that was done whole (the analysis starts with them)
     qint16 pasoMarcar = 1;   // the step the marking viewer's "Siguiente" shows next
 
     // Recognition.

@@ -3,6 +3,7 @@
 #include "Controles.h"
 #include "Espera.h"
 #include "Ejecutor.h"
+#include "FormAnalisis.h"
 #include "FicherosTexto.h"
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
@@ -70,6 +71,9 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     Command5 = CrearBoton(this, "&Ver Resultados", 4200, 8760, 2895, 735);
     Command6 = CrearBoton(this, "&Por Pasos", 8160, 8760, 2895, 735);
     Command10 = CrearBoton(this, "&Salir", 12000, 8760, 2895, 735);
+    // Above "Reconocer", in the gap between the two rows of buttons.
+    CommandAnalizar = CrearBoton(this, "A&nalizar...", 360, 7920, 2895, 495);
+    CommandAnalizar->hide();
     Command3->hide();
     Command5->hide();
     Command6->hide();
@@ -103,6 +107,9 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     connect(Command5, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(true); }));
     connect(Command6, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(false); }));
     connect(Command10, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
+    // The analysis takes the three files as they stand; its load step closes this window.
+    connect(CommandAnalizar, &QPushButton::clicked, this,
+            ConEspera(this, [this] { principal_.ventanas.Obtener<FormAnalisis>()->Show(); }));
 }
 
 void FormDesmarcar::AlCargar()
@@ -215,6 +222,7 @@ void FormDesmarcar::CargarMarca()
 void FormDesmarcar::Borrar(QString& ruta)
 {
     Command3->hide();
+    CommandAnalizar->hide();
     OcultarResultados();
     ruta.clear();
 }
@@ -227,8 +235,10 @@ void FormDesmarcar::OcultarResultados()
 
 void FormDesmarcar::ActualizarReconocer()
 {
-    if (!estado_.rutaOriginal.isEmpty() && !estado_.rutaMarcada.isEmpty() && !estado_.rutaMarca.isEmpty())
+    if (!estado_.rutaOriginal.isEmpty() && !estado_.rutaMarcada.isEmpty() && !estado_.rutaMarca.isEmpty()) {
         Command3->show();
+        CommandAnalizar->show();
+    }
 }
 
 void FormDesmarcar::Reconocer()

@@ -48,6 +48,7 @@ public:
     QPushButton* Command5;   // "Ver Resultados"
     QPushButton* Command6;   // "Por Pasos"
     QPushButton* Command10;  // "Salir"
+    QPushButton* CommandAnalizar;  // "Analizar...": the analysis window on these three files
 
 private:
     // Shows the open dialog with a filter; returns the chosen file, or an
@@ -59,7 +60,7 @@ private:
     bool MismoTamano(bool original, const QString& fichero, QSize tamano);
     void CargarMarca();
     void Borrar(QString& ruta);
-    // "Reconocer" is there exactly while the three files are chosen.
+    // "Reconocer" and "Analizar..." are there exactly while the three files are chosen.
     void ActualizarReconocer();
     void Reconocer();
     void VerPasos(bool resultados);

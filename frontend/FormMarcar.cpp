@@ -180,5 +180,6 @@ bool GenerarSalidaMarcada(EstadoCompartido& estado, int tipo)
             QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(marca, fichero.errorString()));
         return false;
     }
+    estado.ultimoMarcado = {estado.CommonDialog1.FileName, salida, marca};
     return true;
 }

@@ -70,5 +70,6 @@ struct SalidasMarcado {
 // ({base}: the path less its last four characters), from out.bmp and
 // mtotal.txt, and sets ficheroMarcado. An existing file of either name is
 // replaced only once the new one is complete, the mark file only after the
-// image. Returns true, or false after a message.
+// image. Returns true, with the three files kept in ultimoMarcado for the
+// analysis, or false after a message.
 bool GenerarSalidaMarcada(EstadoCompartido& estado, int tipo);

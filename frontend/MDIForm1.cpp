@@ -1,6 +1,7 @@
 #include "MDIForm1.h"
 
 #include "Ejecutor.h"
+#include "FormAnalisis.h"
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormImagen.h"
@@ -66,7 +67,8 @@ QSize MDIForm1::TamanoNecesario() const
     QSize hija;
     for (const QSize& diseno : {FormImagen::kDisenoTwips, FormConvertir1::kDisenoTwips, FormMarcar::kDisenoTwips,
                                 FormMostrarPasos::kDisenoTwips, FormDesmarcar::kDisenoTwips,
-                                FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips})
+                                FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips,
+                                FormAnalisis::kDisenoTwips})
         hija = hija.expandedTo(QSize(TwipsAPixeles(diseno.width()), TwipsAPixeles(diseno.height())));
     // The frame a child window gets around a client area of that size.
     class Cliente : public QWidget {
@@ -156,6 +158,7 @@ void MDIForm1::CrearMenus()
     MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP&2", this,
         ConEspera(this, [this] { ReconocerMarca("Obtener Marca en JP2", 2); }));
     mnuVer = mnuAplicaciones->addAction("&Ver", this, ConEspera(this, [this] { Ver(); }));
+    mnuItemAnalizar = mnuAplicaciones->addAction("&Analizar...", this, ConEspera(this, [this] { Analizar(); }));
 
     mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, ConEspera(this, [this] { AcercaDe(); }));
 }
@@ -197,6 +200,7 @@ void MDIForm1::RegistrarVentanas()
     ventanas.Registrar(Ventana::Desmarcar, [this] { return new FormDesmarcar(*this); });
     ventanas.Registrar(Ventana::PasosDesmarcar, [this] { return new FormPasosDesmarcar(*this); });
     ventanas.Registrar(Ventana::Salida, [this] { return new FormSalida(*this); });
+    ventanas.Registrar(Ventana::Analisis, [this] { return new FormAnalisis(*this); });
 }
 
 void MDIForm1::HabilitarAplicaciones()
@@ -204,6 +208,14 @@ void MDIForm1::HabilitarAplicaciones()
     mnuItemConvertir->menuAction()->setEnabled(true);
     MnuItemMarcar->menuAction()->setEnabled(true);
     mnuVer->setEnabled(true);
+}
+
+void MDIForm1::EliminarCarpetaTrabajo()
+{
+    // The analysis runs its tool in the work folder and in the background.
+    if (FormAnalisis* analisis = ventanas.SiCargada<FormAnalisis>())
+        analisis->Detener();
+    carpetaTrabajo_.Eliminar();
 }
 
 void MDIForm1::closeEvent(QCloseEvent* e)
@@ -223,18 +235,20 @@ void MDIForm1::Salir()
     BorrarFicherosAuxiliares(estado.entorno);
     // The application ends at once: no window's closing step runs.
     terminando_ = true;
+    EliminarCarpetaTrabajo();
     ventanas.Abandonar();
-    carpetaTrabajo_.Eliminar();
     servicios_.terminar();
 }
 
 void MDIForm1::AcercaDe()
 {
+    ventanas.Descargar(Ventana::Analisis);
     ventanas.Obtener<FormSalida>()->Show();
 }
 
 void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QString& extension)
 {
+    ventanas.Descargar(Ventana::Analisis);
     FormConvertir1* f = ventanas.Obtener<FormConvertir1>();
     f->Show();
     f->SetCaption(caption);
@@ -246,6 +260,7 @@ void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QStri
 
 void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString& extension)
 {
+    ventanas.Descargar(Ventana::Analisis);
     FormMarcar* f = ventanas.Obtener<FormMarcar>();
     f->SetCaption(caption);
     mnuItemAbrir->setEnabled(true);
@@ -257,6 +272,7 @@ void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString
 
 void MDIForm1::MarcarPorPasos(const QString& caption, qint16 formato)
 {
+    ventanas.Descargar(Ventana::Analisis);
     // The window's load step still sees the previous format.
     FormMostrarPasos* f = ventanas.Obtener<FormMostrarPasos>();
     f->SetCaption(caption);
@@ -266,8 +282,15 @@ void MDIForm1::MarcarPorPasos(const QString& caption, qint16 formato)
 
 void MDIForm1::ReconocerMarca(const QString& caption, qint16 formato)
 {
+    ventanas.Descargar(Ventana::Analisis);
     estado.formatoImagen = formato;
     FormDesmarcar* f = ventanas.Obtener<FormDesmarcar>();
     f->Show();
     f->SetCaption(caption);
+}
+
+// The analysis window keeps its choices and results when it is chosen again.
+void MDIForm1::Analizar()
+{
+    ventanas.Obtener<FormAnalisis>()->Show();
 }

@@ -26,8 +26,9 @@ public:
     // (maximised on a smaller screen), and the empty image window. Returns
     // false, after a message, when the work folder could not be made.
     bool Iniciar();
-    // Removes the work folder (Salir, closing the main window, the end).
-    void EliminarCarpetaTrabajo() { carpetaTrabajo_.Eliminar(); }
+    // Removes the work folder (Salir, closing the main window, the end),
+    // once a running analysis has been stopped.
+    void EliminarCarpetaTrabajo();
 
     // The client size that shows the largest work window whole: its design
     // size, the child window's frame and the menu bar.
@@ -70,6 +71,7 @@ public:
     QAction* MnuItemDesmarcarJPG = nullptr;
     QAction* MnuItemDesmarcarJP2 = nullptr;
     QAction* mnuVer = nullptr;
+    QAction* mnuItemAnalizar = nullptr;
     QAction* mnuItemAcercaDe = nullptr;
 
     // Enables "Convertir...", "Marcar..." and "Ver" (the closing of the step
@@ -83,6 +85,10 @@ public:
     // window, or from Recientes): the same checks and steps as after the
     // dialog. Nothing happens when AdmiteFichero says no.
     void AbrirFichero(const QString& fichero);
+
+    // Shows a picture in the image window, whose client area takes its size
+    // (Ver, and a click on a picture of the analysis window).
+    void MostrarImagen(const QImage& imagen, const QString& titulo);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -106,6 +112,7 @@ private:
     void MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString& extension);
     void MarcarPorPasos(const QString& caption, qint16 formato);
     void ReconocerMarca(const QString& caption, qint16 formato);
+    void Analizar();
 
     Servicios servicios_;
     bool terminando_ = false;

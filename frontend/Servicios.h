@@ -65,6 +65,10 @@ public:
     // Shows the dialog with a filter "NAME (*.ext)|*.ext|..."; returns the
     // chosen file's full path, or nothing when the user cancelled.
     virtual std::optional<QString> ElegirFichero(const QString& filtro) = 0;
+    // Shows the save dialog with such a filter, proposing a path; returns the
+    // path chosen (it may exist: the caller asks before replacing it), or
+    // nothing when the user cancelled.
+    virtual std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) = 0;
 };
 
 // Everything the main window is given from outside.

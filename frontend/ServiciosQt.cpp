@@ -22,3 +22,13 @@ std::optional<QString> DialogoQt::ElegirFichero(const QString& filtro)
         return std::nullopt;
     return elegido;
 }
+
+std::optional<QString> DialogoQt::ElegirFicheroGuardar(const QString& filtro, const QString& propuesto)
+{
+    // The caller asks about each file it would replace, in the workbench's words.
+    const QString elegido = QFileDialog::getSaveFileName(padre, QString(), propuesto, FiltroQt(filtro), nullptr,
+                                                         QFileDialog::DontConfirmOverwrite);
+    if (elegido.isEmpty())
+        return std::nullopt;
+    return elegido;
+}

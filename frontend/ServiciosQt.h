@@ -20,5 +20,6 @@ public:
 class DialogoQt : public ServicioDialogo {
 public:
     std::optional<QString> ElegirFichero(const QString& filtro) override;
+    std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
     QWidget* padre = nullptr;
 };

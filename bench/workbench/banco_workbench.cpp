@@ -71,6 +71,10 @@ public:
             Fallar("an open dialog with no answer, filter " + filtro);
         return respuestas.dequeue();
     }
+    std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString&) override
+    {
+        Fallar("a save dialog, filter " + filtro);
+    }
 };
 
 class Preguntas : public ServicioPreguntas {

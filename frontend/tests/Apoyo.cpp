@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include "Controles.h"
+#include "FicherosTexto.h"
+#include <QProcess>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,12 @@ std::optional<QString> DialogoGuionado::ElegirFichero(const QString& filtro)
     return respuestas.dequeue();
 }
 
+std::optional<QString> DialogoGuionado::ElegirFicheroGuardar(const QString& filtro, const QString& propuesto)
+{
+    propuestos << propuesto;
+    return ElegirFichero(filtro);
+}
+
 namespace {
 
 QString RutaHerramienta(const QString& herramienta)
@@ -62,6 +70,10 @@ QString RutaHerramienta(const QString& herramienta)
     if (herramienta == "desmarca")
         return QVE_DESMARCA;
 #endif
+#ifdef QVE_ANALIZA
+    if (herramienta == "analiza")
+        return QVE_ANALIZA;
+#endif
     (void)herramienta;
     return {};
 }
@@ -81,7 +93,7 @@ CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
     QDir().mkpath(ruta_ + "/auxiliar");
     QDir().mkpath(trabajo_);
     QDir().mkpath(usuario_);
-    for (const QString h : {"convertir", "jasper", "marca", "desmarca"}) {
+    for (const QString h : {"convertir", "jasper", "marca", "desmarca", "analiza"}) {
         const QString real = RutaHerramienta(h);
         // The stand-in is copied, not linked, so that it logs beside its copy.
         if (!real.isEmpty())
@@ -218,6 +230,71 @@ QStringList Inventario(const QString& raiz)
     }
     r.sort();
     return r;
+}
+
+bool HerramientasReales(const QStringList& herramientas)
+{
+    for (const QString& h : herramientas)
+        if (!CarpetaAplicacion::Real(h))
+            return false;
+    return true;
+}
+
+void Herramienta(const CarpetaAplicacion& c, const QString& herramienta, const QStringList& argumentos,
+                 const QString& carpeta)
+{
+    QProcess p;
+    p.setWorkingDirectory(carpeta);
+    p.start(c.Auxiliar(herramienta), argumentos);
+    ASSERT_TRUE(p.waitForFinished(60000)) << herramienta.toStdString();
+    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(p.exitCode(), 0) << herramienta.toStdString() << ": " << p.readAllStandardError().toStdString();
+}
+
+void Convertir(const CarpetaAplicacion& c, int formato, const QString& entrada, const QString& salida)
+{
+    if (formato == 1)
+        Herramienta(c, "convertir", {"-i", entrada, "-o", salida}, QDir::tempPath());
+    else
+        Herramienta(c, "jasper", {"-f", entrada, "-F", salida, "-T", salida.endsWith(".bmp") ? "bmp" : "jp2"},
+                    QDir::tempPath());
+}
+
+QString Extension(int formato)
+{
+    return formato == 1 ? ".jpg" : ".jp2";
+}
+
+QString EscribirTextura(const QString& ruta, int ancho, int alto)
+{
+    QImage im(ancho, alto, QImage::Format_RGB888);
+    quint32 x = 12345;
+    for (int fila = 0; fila < alto; ++fila)
+        for (int col = 0; col < ancho; ++col) {
+            x = x * 1103515245u + 12345u;
+            const int ruido = static_cast<int>((x >> 16) % 64);
+            im.setPixel(col, fila, qRgb(40 + col % 160 + ruido, 60 + fila % 120 + ruido / 2, 90 + ruido));
+        }
+    EXPECT_TRUE(im.save(ruta, "BMP"));
+    return ruta;
+}
+
+Marcado MarcarConHerramientas(const CarpetaAplicacion& c, int formato, const QString& nombre, const QString& fuente)
+{
+    const QString trabajo = c.Usuario("marcado " + nombre);
+    QDir().mkpath(trabajo);
+    Marcado m;
+    m.original = c.Usuario(nombre + Extension(formato));
+    m.marcada = c.Usuario(nombre + "_Marcada" + Extension(formato));
+    m.marca = c.Usuario(nombre + "_Marca_Generada.txt");
+    Convertir(c, formato, fuente.isEmpty() ? EscribirTextura(trabajo + "/fuente.bmp", 72, 56) : fuente, m.original);
+    Convertir(c, formato, m.original, trabajo + "/base.bmp");
+    Herramienta(c, "marca", {"--semilla", "7", "base.bmp"}, trabajo);
+    Convertir(c, formato, trabajo + "/out.bmp", m.marcada);
+    QFile mtotal(trabajo + "/mtotal.txt");
+    EXPECT_TRUE(mtotal.open(QIODevice::ReadOnly));
+    Crear(m.marca, (LineasConCrLf(mtotal.readAll()) + "\r\n").toUtf8());
+    return m;
 }
 
 Banco::Banco() : propia_(std::make_unique<CarpetaAplicacion>()), carpeta(*propia_)

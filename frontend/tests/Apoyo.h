@@ -35,13 +35,15 @@ public:
     QList<bool> esperas;  // the wait cursor was on while each question showed
 };
 
-// Answers the open dialog from a queue: a path, or nothing for a cancel.
+// Answers the open and save dialogs from a queue: a path, or nothing for a cancel.
 class DialogoGuionado : public ServicioDialogo {
 public:
     std::optional<QString> ElegirFichero(const QString& filtro) override;
+    std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
     QQueue<std::optional<QString>> respuestas;
-    QStringList filtros;  // the filter of every dialog shown
-    QList<bool> esperas;  // the wait cursor was on while each dialog showed
+    QStringList filtros;     // the filter of every dialog shown
+    QStringList propuestos;  // the path each save dialog proposed
+    QList<bool> esperas;     // the wait cursor was on while each open dialog showed
 };
 
 // A temporary application folder {A} whose name holds blanks and shell
@@ -102,6 +104,32 @@ QStringList Ficheros(const QString& carpeta);
 // Returns every file and folder under a root with its size and time, sorted,
 // to see whether anything was written there.
 QStringList Inventario(const QString& raiz);
+
+// Whether the real tools of these names are all part of the build.
+bool HerramientasReales(const QStringList& herramientas = {"convertir", "jasper", "marca", "desmarca"});
+// Runs a tool of the application folder in a working folder; the test fails
+// when it does not end with status 0.
+void Herramienta(const CarpetaAplicacion& c, const QString& herramienta, const QStringList& argumentos,
+                 const QString& carpeta);
+// Converts between bitmap and a format (1 JPEG with convertir, 2 JPEG 2000
+// with jasper), the way the workbench's scripts do.
+void Convertir(const CarpetaAplicacion& c, int formato, const QString& entrada, const QString& salida);
+// ".jpg" or ".jp2".
+QString Extension(int formato);
+// Writes a 24-bit picture with texture in every block, so that the mark
+// survives compression in some blocks and not in others; returns its path.
+QString EscribirTextura(const QString& ruta, int ancho, int alto);
+
+// The three files of a marking.
+struct Marcado {
+    QString original, marcada, marca;
+};
+// Makes an original in the format from a 24-bit bitmap (by default a 72 x 56
+// texture), marks it as the marking command does (bitmap, marca, back to the
+// format) and writes the mark file as it does: the lines of mtotal.txt and
+// one empty line, CR LF. The files are the user's, named after `nombre`.
+Marcado MarcarConHerramientas(const CarpetaAplicacion& c, int formato, const QString& nombre,
+                              const QString& fuente = {});
 
 // The main window on a temporary application folder, started as the program
 // starts it the first time (no settings remembered), with its private work

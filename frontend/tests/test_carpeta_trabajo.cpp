@@ -102,7 +102,8 @@ TEST(CarpetaTrabajo, EachWorkbenchMakesAPrivateFolderOfItsOwn)
     }
     EXPECT_NE(uno.Trabajo(), dos.Trabajo());
     EXPECT_EQ(Modo(base), 0700);
-    EXPECT_EQ(Ficheros(comun.Auxiliar()), (QStringList{"convertir", "desmarca", "formula.txt", "jasper", "marca"}))
+    EXPECT_EQ(Ficheros(comun.Auxiliar()),
+              (QStringList{"analiza", "convertir", "desmarca", "formula.txt", "jasper", "marca"}))
         << "nothing is written into {A}";
 }
 

@@ -18,14 +18,6 @@
 
 namespace {
 
-bool HerramientasReales()
-{
-    for (const char* h : {"convertir", "jasper", "marca", "desmarca"})
-        if (!CarpetaAplicacion::Real(h))
-            return false;
-    return true;
-}
-
 #define REQUIERE_HERRAMIENTAS()                                               \
     if (!HerramientasReales())                                                \
     GTEST_SKIP() << "convertir, jasper, marca and desmarca are not all part of this build"
@@ -34,74 +26,6 @@ QByteArray Contenido(const QString& ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs a tool of the application folder in a working folder; the test fails
-// when it does not end with status 0.
-void Herramienta(const CarpetaAplicacion& c, const QString& herramienta, const QStringList& argumentos,
-                 const QString& carpeta)
-{
-    QProcess p;
-    p.setWorkingDirectory(carpeta);
-    p.start(c.Auxiliar(herramienta), argumentos);
-    ASSERT_TRUE(p.waitForFinished(60000)) << herramienta.toStdString();
-    ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(p.exitCode(), 0) << herramienta.toStdString() << ": " << p.readAllStandardError().toStdString();
-}
-
-// Converts between bitmap and the format of the recognition (1 JPEG with
-// convertir, 2 JPEG 2000 with jasper), the way the workbench's scripts do.
-void Convertir(const CarpetaAplicacion& c, int formato, const QString& entrada, const QString& salida)
-{
-    if (formato == 1)
-        Herramienta(c, "convertir", {"-i", entrada, "-o", salida}, QDir::tempPath());
-    else
-        Herramienta(c, "jasper", {"-f", entrada, "-F", salida, "-T", salida.endsWith(".bmp") ? "bmp" : "jp2"},
-                    QDir::tempPath());
-}
-
-QString Extension(int formato)
-{
-    return formato == 1 ? ".jpg" : ".jp2";
-}
-
-// A 24-bit picture with texture in every block, so that the mark survives
-// compression in some blocks and not in others.
-QString EscribirTextura(const QString& ruta, int ancho, int alto)
-{
-    QImage im(ancho, alto, QImage::Format_RGB888);
-    quint32 x = 12345;
-    for (int fila = 0; fila < alto; ++fila)
-        for (int col = 0; col < ancho; ++col) {
-            x = x * 1103515245u + 12345u;
-            const int ruido = static_cast<int>((x >> 16) % 64);
-            im.setPixel(col, fila, qRgb(40 + col % 160 + ruido, 60 + fila % 120 + ruido / 2, 90 + ruido));
-        }
-    EXPECT_TRUE(im.save(ruta, "BMP"));
-    return ruta;
-}
-
-struct Marcado {
-    QString original, marcada, marca;
-};
-
-// Makes an original in the format, marks it as the marking command does
-// (bitmap, marca, back to the format) and writes the mark file as it does:
-// the lines of mtotal.txt and one empty line, CR LF.
-Marcado MarcarConHerramientas(const CarpetaAplicacion& c, int formato, const QString& nombre)
-{
-    const QString trabajo = c.Usuario("marcado " + nombre);
-    QDir().mkpath(trabajo);
-    Marcado m;
-    m.original = c.Usuario(nombre + Extension(formato));
-    m.marcada = c.Usuario(nombre + "_Marcada" + Extension(formato));
-    m.marca = c.Usuario(nombre + "_Marca_Generada.txt");
-    Convertir(c, formato, EscribirTextura(trabajo + "/fuente.bmp", 72, 56), m.original);
-    Convertir(c, formato, m.original, trabajo + "/base.bmp");
-    Herramienta(c, "marca", {"--semilla", "7", "base.bmp"}, trabajo);
-    Convertir(c, formato, trabajo + "/out.bmp", m.marcada);
-    Crear(m.marca, (LineasConCrLf(Contenido(trabajo + "/mtotal.txt")) + "\r\n").toUtf8());
-    return m;
 }
 
 // The res.txt that desmarca writes for bitmaps made from the same files.

@@ -44,8 +44,8 @@ void ComprobarMenu(QWidget* menu, const QString& ruta)
     }
 }
 
-const Ventana kVentanas[] = {Ventana::Imagen,  Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                             Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida};
+const Ventana kVentanas[] = {Ventana::Imagen,    Ventana::Convertir1,     Ventana::Marcar, Ventana::MostrarPasos,
+                             Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis};
 
 TEST(Teclado, EveryMenuAndItemHasAMnemonicOfItsOwnAndShowsNoAmpersand)
 {

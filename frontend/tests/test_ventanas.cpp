@@ -38,7 +38,7 @@ QList<Ventana> Cargadas(Banco& b)
 {
     QList<Ventana> r;
     for (Ventana v : {Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida})
+                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis})
         if (b.mdi->ventanas.Cargada(v))
             r << v;
     return r;
@@ -61,7 +61,8 @@ TEST(MainWindow, StartsWithTheEmptyImageWindowAndTheWholeMenuTree)
                                   "Aplicaciones", "  Convertir...", "    BMP en JPG", "    BMP en JP2",
                                   "    JPG en BMP", "    JP2 en BMP", "  Marcar...", "    JPG", "      De una vez",
                                   "      Por Pasos", "    JP2", "      De una vez", "      Por Pasos",
-                                  "  Reconocer Marca...", "    JPG", "    JP2", "  Ver", "Acerca de..."}));
+                                  "  Reconocer Marca...", "    JPG", "    JP2", "  Ver", "  Analizar...",
+                                  "Acerca de..."}));
     EXPECT_EQ(Cargadas(b), QList<Ventana>{Ventana::Imagen});
     FormImagen* imagen = b.mdi->ventanas.SiCargada<FormImagen>();
     EXPECT_TRUE(imagen->Visible());
@@ -84,7 +85,7 @@ TEST(MainWindow, OpensLargeEnoughForItsLargestWorkWindowOrMaximised)
     b.mdi->showNormal();
     b.mdi->resize(necesario);
     for (Ventana v : {Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida}) {
+                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis}) {
         Formulario* f = b.mdi->ventanas.Cargar(v);
         f->Show();
         SCOPED_TRACE(f->Caption().toStdString());
