@@ -1,10 +1,10 @@
 #include "Controles.h"
 
+#include "Bmp24.h"
 #include "Twips.h"
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <cstring>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -140,52 +140,6 @@ QString CausaLectura(const QString& ruta, QImageReader::ImageReaderError error)
     }
 }
 
-// The top-left part (at most `hasta`, all of it when empty) of an
-// uncompressed 24-bit bitmap, reading only the rows and bytes of that part;
-// nothing for a file of another kind or an inconsistent one, which Qt's
-// reader then reads whole or explains.
-std::optional<ImagenLeida> LeerBmp24(const QString& ruta, QSize hasta)
-{
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray c = f.read(54);
-    if (c.size() < 54 || !c.startsWith("BM"))
-        return std::nullopt;
-    const auto u16 = [&c](int i) { return qFromLittleEndian<quint16>(c.constData() + i); };
-    const auto u32 = [&c](int i) { return qFromLittleEndian<quint32>(c.constData() + i); };
-    const auto i32 = [&c](int i) { return qFromLittleEndian<qint32>(c.constData() + i); };
-    const qint64 desplazamiento = u32(10), cabecera = u32(14), ancho = i32(18), altoCabecera = i32(22);
-    if (cabecera < 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0 || ancho <= 0 || altoCabecera == 0)
-        return std::nullopt;
-    // Rows are stored bottom-up, or top-down when the height is negative.
-    const qint64 alto = qAbs(altoCabecera);
-    const qint64 paso = (ancho * 3 + 3) / 4 * 4;
-    if (ancho > 1 << 20 || alto > 1 << 20 || desplazamiento < 14 + cabecera ||
-        f.size() < desplazamiento + paso * alto)
-        return std::nullopt;
-    const int w = static_cast<int>(hasta.isEmpty() ? ancho : qMin<qint64>(ancho, hasta.width()));
-    const int h = static_cast<int>(hasta.isEmpty() ? alto : qMin<qint64>(alto, hasta.height()));
-    // Beyond Qt's own limit, Qt's reader says no.
-    const qint64 limite = qint64(QImageReader::allocationLimit()) << 20;
-    if (limite > 0 && qint64(w) * h * 4 > limite)
-        return std::nullopt;
-    QImage vista(w, h, QImage::Format_RGB32);
-    if (vista.isNull())
-        return std::nullopt;
-    QByteArray fila(w * 3, Qt::Uninitialized);
-    for (int y = 0; y < h; ++y) {
-        const qint64 enFichero = altoCabecera > 0 ? alto - 1 - y : y;
-        if (!f.seek(desplazamiento + enFichero * paso) || f.read(fila.data(), fila.size()) != fila.size())
-            return std::nullopt;
-        const auto* bgr = reinterpret_cast<const uchar*>(fila.constData());
-        auto* destino = reinterpret_cast<QRgb*>(vista.scanLine(y));
-        for (int x = 0; x < w; ++x, bgr += 3)
-            destino[x] = qRgb(bgr[2], bgr[1], bgr[0]);
-    }
-    return ImagenLeida{std::move(vista), QSize(static_cast<int>(ancho), static_cast<int>(alto))};
-}
-
 } // namespace
 
 QSize TamanoRecorte()
@@ -197,9 +151,11 @@ std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& men
 {
     QImageReader lector(ruta);
     lector.setDecideFormatFromContent(true);
-    if (lector.format() == "bmp")
-        if (std::optional<ImagenLeida> bmp = LeerBmp24(ruta, hasta))
-            return bmp;
+    if (lector.format() == "bmp") {
+        QSize entera;
+        if (std::optional<QImage> bmp = LeerParteBmp24(ruta, hasta, &entera))
+            return ImagenLeida{std::move(*bmp), entera};
+    }
     const QSize tamano = lector.size();
     // The JPEG reader decodes no row below the part asked for.
     if (!hasta.isEmpty() && tamano.isValid() && (tamano.width() > hasta.width() || tamano.height() > hasta.height()))

@@ -1,7 +1,9 @@
 // What a picture box reads and holds: only the top-left part that a box cut
 // to 5000 twips can show (a bitmap's other rows are not even read), cut once
-// to the box, and nothing once the box is hidden.
+// to the box, and nothing once the box is hidden; and the bitmaps the
+// analysis window shrinks from their rows.
 #include "Apoyo.h"
+#include "Bmp24.h"
 #include "Controles.h"
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
@@ -15,10 +17,17 @@
 
 namespace {
 
-// A 24-bit bitmap of w x h pixels whose every pixel differs from its
-// neighbours; rows stored top-down when asked, and `hueco` bytes between the
-// header and the pixels (which the header's offset then points past).
-QString Bmp24(const QString& ruta, int ancho, int alto, bool arribaAbajo, int hueco = 0)
+// The pixel (x, y) of the fixture bitmaps: each differs from its neighbours.
+QRgb PixelVariado(int x, int y)
+{
+    return qRgb((x * y + 11) & 255, (y * 5 + x * 3) & 255, (x * 7 + y) & 255);
+}
+
+// A 24-bit bitmap of w x h pixels given by `pixel`; rows stored top-down when
+// asked, and `hueco` bytes between the header and the pixels (which the
+// header's offset then points past).
+QString Bmp24(const QString& ruta, int ancho, int alto, bool arribaAbajo, int hueco = 0,
+              QRgb (*pixel)(int x, int y) = PixelVariado)
 {
     const int paso = (ancho * 3 + 3) / 4 * 4;
     QByteArray b(54 + hueco + paso * alto, '\0');
@@ -37,9 +46,10 @@ QString Bmp24(const QString& ruta, int ancho, int alto, bool arribaAbajo, int hu
         const int fila = arribaAbajo ? y : alto - 1 - y;
         for (int x = 0; x < ancho; ++x) {
             char* p = b.data() + 54 + hueco + fila * paso + x * 3;
-            p[0] = static_cast<char>(x * 7 + y);       // blue
-            p[1] = static_cast<char>(y * 5 + x * 3);   // green
-            p[2] = static_cast<char>(x * y + 11);      // red
+            const QRgb c = pixel(x, y);
+            p[0] = static_cast<char>(qBlue(c));
+            p[1] = static_cast<char>(qGreen(c));
+            p[2] = static_cast<char>(qRed(c));
         }
     }
     Crear(ruta, b);
@@ -114,6 +124,40 @@ TEST(LeerImagen, AWholeBitmapAboveQtsLimitIsRefusedButItsPartIsRead)
     EXPECT_EQ(mensajes.textos.size(), 1);
     ASSERT_TRUE(parte.has_value());
     EXPECT_EQ(parte->tamano, QSize(700, 600));
+}
+
+// The analysis window's pictures: a bitmap shrunk from its rows, each pixel
+// the mean of its block. The fixture's blocks are 3 x 4 pixels of one colour
+// give or take 2 across each row, so each mean is the block's colour; rows
+// are padded, stored either way, and behind a gap.
+TEST(ReducirBmp24, EachPixelIsTheMeanOfItsBlockHoweverTheRowsAreStored)
+{
+    CarpetaAplicacion carpeta;
+    const auto bloque = [](int bx, int by) { return qRgb(20 + bx * 23, 40 + by * 37, 200 - bx * 9 - by * 11); };
+    const auto pixel = [](int x, int y) {
+        const QRgb c = qRgb(20 + x / 3 * 23, 40 + y / 4 * 37, 200 - x / 3 * 9 - y / 4 * 11);
+        const int d = (x % 3 - 1) * 2;
+        return qRgb(qRed(c) + d, qGreen(c) - d, qBlue(c) + d);
+    };
+    for (const auto& [nombre, arribaAbajo, hueco] :
+         {std::tuple{"abajo.bmp", false, 0}, std::tuple{"arriba.bmp", true, 0}, std::tuple{"hueco.bmp", false, 100}}) {
+        SCOPED_TRACE(nombre);
+        const QString ruta = Bmp24(carpeta.Usuario(nombre), 30, 20, arribaAbajo, hueco, pixel);
+        const std::optional<QImage> r = ReducirBmp24(ruta, QSize(10, 5));
+        ASSERT_TRUE(r.has_value());
+        ASSERT_EQ(r->size(), QSize(10, 5));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 10; ++x)
+                EXPECT_EQ(QColor(r->pixel(x, y)), QColor(bloque(x, y))) << x << ", " << y;
+    }
+    // Nothing to shrink, or nothing to shrink from.
+    const QString ruta = Bmp24(carpeta.Usuario("uno.bmp"), 30, 20, false);
+    EXPECT_FALSE(ReducirBmp24(ruta, QSize(31, 5)).has_value());
+    EXPECT_FALSE(ReducirBmp24(ruta, QSize(10, 0)).has_value());
+    QFile corto(ruta);
+    ASSERT_TRUE(corto.open(QIODevice::ReadOnly));
+    Crear(carpeta.Usuario("corto.bmp"), corto.readAll().chopped(10));
+    EXPECT_FALSE(ReducirBmp24(carpeta.Usuario("corto.bmp"), QSize(10, 5)).has_value());
 }
 
 // A box holds what it shows: its picture cut as the box is cut, and nothing
