@@ -241,6 +241,7 @@ struct Fila {
     QString orden;
     int lado;
     QList<double> herramientas, banco;
+    double pausa = 0;  // a pause the command makes by design, in seconds: added to its target
 };
 
 // The user's photo at a size: a 24-bit bitmap and its JPEG made by convertir.
@@ -271,7 +272,9 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
     Fila reconocer{"Reconocer", lado, {}, {}};
     Fila resultados{"Ver Resultados", lado, {}, {}};
     Fila siguienteR{"Siguiente (reconocimiento, PASO 5)", lado, {}, {}};
-    Fila cargarPasos{"Cargar... (marcar por pasos)", lado, {}, {}};
+    // Not one of the commands the targets name: it sets up the viewer's
+    // "Siguiente", and waits 200 ms by design between converting and marking.
+    Fila cargarPasos{"Cargar... (marcar por pasos, with its 200 ms pause)", lado, {}, {}, 0.200};
     Fila siguienteM{"Siguiente (marcado, PASO 1)", lado, {}, {}};
     Fila finalM{"Al Final (marcado, PASO 7)", lado, {}, {}};
 
@@ -476,9 +479,10 @@ int main(int argc, char* argv[])
            << "|---|---|---:|---:|---:|---:|\n";
     for (const Fila& f : filas) {
         const double h = Mediana(f.herramientas), w = Mediana(f.banco);
+        const double objetivo = 1.5 * h + 0.150 + f.pausa;
         salida << "| " << f.orden << " | " << f.lado << " x " << f.lado << " | " << Ms(h) << " | " << Ms(w)
                << " | " << (h > 0 ? QString::number(w / h, 'f', 2) : QStringLiteral("-")) << " | "
-               << Ms(1.5 * h + 0.150) << (w <= 1.5 * h + 0.150 ? "" : " (over)") << " |\n";
+               << Ms(objetivo) << (f.pausa > 0 ? " (+ pause)" : "") << (w <= objetivo ? "" : " (over)") << " |\n";
     }
     salida.flush();
 
