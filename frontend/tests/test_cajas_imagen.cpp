@@ -81,6 +81,28 @@ QStringList Muestras(const CarpetaAplicacion& carpeta)
     return r;
 }
 
+// Whether Qt's reader sets every pixel of the file: a damaged file whose
+// pixels it leaves as memory held them (an RLE bitmap that skips pixels, rows
+// cut short) is no reference. The reader reads into an image of the right size
+// and format when given one, so the file is read twice over two opposite
+// fills, which must not show through.
+bool LecturaDefinida(const QString& ruta, const QImage& entera)
+{
+    if (entera.isNull())
+        return true;
+    QImage lecturas[2];
+    const uint rellenos[2] = {0u, ~0u};
+    for (int i = 0; i < 2; ++i) {
+        lecturas[i] = QImage(entera.size(), entera.format());
+        lecturas[i].setColorTable(entera.colorTable());
+        lecturas[i].fill(rellenos[i]);
+        QImageReader lector(ruta);
+        if (!lector.read(&lecturas[i]))
+            return false;
+    }
+    return lecturas[0] == lecturas[1] && lecturas[0] == entera;
+}
+
 TEST(LeerImagen, APartIsTheTopLeftOfThePictureAsQtReadsItAndTheSizeIsTheWholes)
 {
     CarpetaAplicacion carpeta;
@@ -88,8 +110,7 @@ TEST(LeerImagen, APartIsTheTopLeftOfThePictureAsQtReadsItAndTheSizeIsTheWholes)
     for (const QString& ruta : Muestras(carpeta)) {
         SCOPED_TRACE(ruta.toStdString());
         const QImage entera(ruta);
-        // Damaged files Qt fills with whatever memory held are no reference.
-        if (entera != QImage(ruta))
+        if (!LecturaDefinida(ruta, entera))
             continue;
         for (const QSize hasta : {QSize(9, 7), QSize(1, 40), QSize(5000, 5000), QSize()}) {
             MensajesRecogidos mensajes;
