@@ -79,7 +79,7 @@ void MDIForm1::AbrirElegido(const QString& anterior)
         }
         rutaImagen = estado.rutaImgCorrecta;
     }
-    const std::optional<QImage> imagen = LeerImagen(rutaImagen, *e.mensajes);
+    const std::optional<ImagenLeida> imagen = LeerImagen(rutaImagen, *e.mensajes, TamanoRecorte());
     if (!imagen || (tipo == Operacion::kMarcarJpg && !EscribirJpgEnBmp(e, fichero))) {
         if (tipo == Operacion::kJp2ABmp)
             BorrarImgCorrecta(e);
@@ -149,9 +149,9 @@ void MDIForm1::Ver()
     // Loading the image window may close another window, which empties the file name.
     const QString fichero = dialogo.FileName;
     const QString titulo = dialogo.FileTitle();
-    const std::optional<QImage> imagen = LeerImagen(fichero, *estado.entorno.mensajes);
+    const std::optional<ImagenLeida> imagen = LeerImagen(fichero, *estado.entorno.mensajes);
     if (imagen)
-        MostrarImagen(*imagen, titulo);
+        MostrarImagen(imagen->vista, titulo);
 }
 
 void MDIForm1::MostrarImagen(const QImage& imagen, const QString& titulo)

@@ -1,9 +1,15 @@
 #include "Controles.h"
 
+#include "Bmp24.h"
 #include "Twips.h"
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <QImageReader>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QPixmap>
 #include <QTextLayout>
 
@@ -21,7 +27,7 @@ void CajaImagen::Cls()
 
 bool CajaImagen::CargarFichero(const QString& ruta, ServicioMensajes& mensajes)
 {
-    const std::optional<QImage> imagen = LeerImagen(ruta, mensajes);
+    const std::optional<ImagenLeida> imagen = LeerImagen(ruta, mensajes, TamanoRecorte());
     if (!imagen)
         return false;
     Cls();
@@ -31,8 +37,13 @@ bool CajaImagen::CargarFichero(const QString& ruta, ServicioMensajes& mensajes)
 
 void CajaImagen::MostrarImagen(const QImage& imagen)
 {
-    setPixmap(QPixmap::fromImage(imagen));
-    resize(imagen.size());
+    MostrarImagen(ImagenLeida{imagen, imagen.size()});
+}
+
+void CajaImagen::MostrarImagen(const ImagenLeida& imagen)
+{
+    setPixmap(QPixmap::fromImage(imagen.vista));
+    resize(imagen.tamano);
     ActualizarIndicacion();
 }
 
@@ -54,6 +65,10 @@ void CajaImagen::Recortar5000()
         const QRect dentro = marco_->geometry().adjusted(linea, linea, -linea, -linea);
         resize(qMin(width(), dentro.right() - x() + 1), qMin(height(), dentro.bottom() - y() + 1));
     }
+    // The rest of the picture can never be seen.
+    const QPixmap actual = pixmap();
+    if (!actual.isNull() && (actual.width() > width() || actual.height() > height()))
+        setPixmap(actual.copy(QRect(QPoint(0, 0), size())));
 }
 
 void CajaImagen::SetMarco(const QFrame* marco, const QLabel* cabecera)
@@ -87,6 +102,9 @@ void CajaImagen::SetIndicacion(const QString& texto)
 bool CajaImagen::event(QEvent* e)
 {
     const bool r = QLabel::event(e);
+    // A hidden box shows nothing until its next picture: it holds nothing.
+    if (e->type() == QEvent::HideToParent && !conservarOculta_)
+        clear();
     if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
         ActualizarIndicacion();
     return r;
@@ -124,17 +142,35 @@ QString CausaLectura(const QString& ruta, QImageReader::ImageReaderError error)
 
 } // namespace
 
-std::optional<QImage> LeerImagen(const QString& ruta, ServicioMensajes& mensajes)
+QSize TamanoRecorte()
+{
+    return QSize(TwipsAPixeles(5000), TwipsAPixeles(5000));
+}
+
+std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& mensajes, QSize hasta)
 {
     QImageReader lector(ruta);
     lector.setDecideFormatFromContent(true);
+    if (lector.format() == "bmp") {
+        QSize entera;
+        if (std::optional<QImage> bmp = LeerParteBmp24(ruta, hasta, &entera))
+            return ImagenLeida{std::move(*bmp), entera};
+    }
+    const QSize tamano = lector.size();
+    // The JPEG reader decodes no row below the part asked for.
+    if (!hasta.isEmpty() && tamano.isValid() && (tamano.width() > hasta.width() || tamano.height() > hasta.height()))
+        lector.setClipRect(QRect(QPoint(0, 0), tamano.boundedTo(hasta)));
     QImage imagen = lector.read();
     if (imagen.isNull()) {
         mensajes.MostrarError(QStringLiteral("No se puede mostrar la imagen \"%1\": %2.")
                                   .arg(ruta, CausaLectura(ruta, lector.error())));
         return std::nullopt;
     }
-    return imagen;
+    const QSize entera = tamano.isValid() ? tamano : imagen.size();
+    // Where the reader did not cut (a size it could not tell before reading).
+    if (!hasta.isEmpty() && (imagen.width() > hasta.width() || imagen.height() > hasta.height()))
+        imagen = imagen.copy(QRect(QPoint(0, 0), imagen.size().boundedTo(hasta)));
+    return ImagenLeida{std::move(imagen), entera};
 }
 
 QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto,
@@ -191,6 +227,151 @@ CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, con
     t->setLineWrapMode(barraHorizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     t->setHorizontalScrollBarPolicy(barraHorizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(barraVertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    return t;
+}
+
+namespace {
+// The blank around the text, as a text box leaves it.
+constexpr int kMargen = 4;
+} // namespace
+
+VistaTexto::VistaTexto(QWidget* padre) : QAbstractScrollArea(padre)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+void VistaTexto::SetBytes(const QByteArray& utf8)
+{
+    bytes_ = utf8;
+    inicios_.clear();
+    masLarga_ = -1;
+    const char* const datos = bytes_.constData();
+    const qsizetype n = bytes_.size();
+    qsizetype inicio = 0, mayor = -1;
+    while (inicio < n) {
+        // The line ends at its first CR or LF, if any.
+        const auto buscar = [&](char c, qsizetype hasta) {
+            const void* p = std::memchr(datos + inicio, c, static_cast<size_t>(hasta - inicio));
+            return p ? static_cast<const char*>(p) - datos : hasta;
+        };
+        const qsizetype i = buscar('\n', buscar('\r', n));
+        if (i == n)
+            break;
+        if (i - inicio > mayor) {
+            mayor = i - inicio;
+            masLarga_ = static_cast<qsizetype>(inicios_.size());
+        }
+        inicios_.push_back(inicio);
+        inicio = datos[i] == '\r' && i + 1 < n && datos[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+    // A text that ends with a line end has no empty line after it.
+    if (inicio < n) {
+        if (n - inicio > mayor)
+            masLarga_ = static_cast<qsizetype>(inicios_.size());
+        inicios_.push_back(inicio);
+    }
+    Medir();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+QString VistaTexto::Linea(qsizetype i) const
+{
+    const qsizetype inicio = inicios_[static_cast<size_t>(i)];
+    qsizetype fin = i + 1 < Lineas() ? inicios_[static_cast<size_t>(i + 1)] : bytes_.size();
+    if (fin > inicio && bytes_[fin - 1] == '\n')
+        --fin;
+    if (fin > inicio && bytes_[fin - 1] == '\r')
+        --fin;
+    return QString::fromUtf8(bytes_.constData() + inicio, fin - inicio);
+}
+
+void VistaTexto::setPlaceholderText(const QString& texto)
+{
+    indicacion_ = texto;
+    viewport()->update();
+}
+
+// The widest line is the one of most bytes, give or take a character.
+void VistaTexto::Medir()
+{
+    const QFontMetrics m(font());
+    anchoTexto_ = masLarga_ < 0 ? 0 : m.horizontalAdvance(Linea(masLarga_)) + m.averageCharWidth();
+    AjustarBarras();
+}
+
+void VistaTexto::AjustarBarras()
+{
+    const int alto = QFontMetrics(font()).lineSpacing();
+    const int visibles = qMax(1, (viewport()->height() - 2 * kMargen) / alto);
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, static_cast<int>(qMax<qsizetype>(0, Lineas() - visibles)));
+    v->setPageStep(visibles);
+    v->setSingleStep(1);
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, qMax(0, anchoTexto_ + 2 * kMargen - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(QFontMetrics(font()).averageCharWidth() * 2);
+}
+
+void VistaTexto::paintEvent(QPaintEvent*)
+{
+    QPainter pintor(viewport());
+    const QFontMetrics m(font());
+    pintor.setFont(font());
+    if (bytes_.isEmpty()) {
+        pintor.setPen(palette().color(QPalette::PlaceholderText));
+        pintor.drawText(viewport()->rect().adjusted(kMargen, kMargen, -kMargen, -kMargen),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, indicacion_);
+        return;
+    }
+    pintor.setPen(palette().color(QPalette::Text));
+    const int x = kMargen - horizontalScrollBar()->value();
+    int y = kMargen + m.ascent();
+    for (qsizetype i = verticalScrollBar()->value(); i < Lineas() && y - m.ascent() < viewport()->height(); ++i) {
+        pintor.drawText(x, y, Linea(i));
+        y += m.lineSpacing();
+    }
+}
+
+void VistaTexto::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    AjustarBarras();
+}
+
+void VistaTexto::changeEvent(QEvent* e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        Medir();
+}
+
+void VistaTexto::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Home)
+        verticalScrollBar()->triggerAction(QScrollBar::SliderToMinimum);
+    else if (e->key() == Qt::Key_End)
+        verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
+    else
+        QAbstractScrollArea::keyPressEvent(e);
+}
+
+void VistaTexto::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+VistaTexto* CrearVistaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente)
+{
+    auto* t = new VistaTexto(padre);
+    t->setGeometry(RectTwips(x, y, ancho, alto));
+    t->setFont(fuente);
     return t;
 }
 

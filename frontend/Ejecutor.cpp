@@ -82,7 +82,7 @@ Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& fichero)
     do {
         if (proceso)
             p.LeerCodigoSalida(proceso, estado);
-        p.Dormir(100);
+        p.EsperarFin(proceso, 100);
         if (const qintptr ventana = p.BuscarVentana(kVentanaFinalizado))
             estado = p.PedirCierre(ventana) ? 1 : 0;
     } while (estado == ServiciosProceso::STILL_ACTIVE);

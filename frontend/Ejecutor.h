@@ -16,9 +16,9 @@ struct Ejecucion {
 };
 
 // Starts the script `fichero` (a file name such as convertir.sh) of the work
-// folder hidden and polls it every 100 ms until it has ended
-// or a window "Finalizado - prog1" of ours was asked to close; shows the wait
-// cursor meanwhile. Returns what is known of the run (never fails silently:
+// folder hidden and looks at it every 100 ms until it has ended or a window
+// "Finalizado - prog1" of ours was asked to close; each pass ends as soon as
+// the script does. Shows the wait cursor meanwhile. Returns what is known of the run (never fails silently:
 // a script that could not start has iniciada false and error set).
 Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& fichero);
 

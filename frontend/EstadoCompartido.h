@@ -4,6 +4,7 @@
 
 #include "DialogoComun.h"
 #include "Entorno.h"
+#include <QByteArray>
 #include <QString>
 
 // The values of tipoOperacion: the operation Archivo > Abrir and the work
@@ -48,7 +49,7 @@ struct EstadoCompartido {
 
     // Recognition.
     QString rutaOriginal, rutaMarcada, rutaMarca;  // the three chosen files; empty = none
-    QString textoMarca;                            // the chosen mark file's lines, each with CR LF
+    QByteArray textoMarca;  // the chosen mark file's lines, each with CR LF, in UTF-8 (tens of MB: not decoded)
     qint16 pasoDesmarcar = 1;                      // the step the recognition viewer shows next
 
     // Title and explanation of the step last prepared by either viewer.

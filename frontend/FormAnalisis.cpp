@@ -2,6 +2,7 @@
 
 #include "Controles.h"
 #include "EjecucionAsincrona.h"
+#include "Espera.h"
 #include "FormDesmarcar.h"
 #include "GraficoRobustez.h"
 #include "MDIForm1.h"
@@ -130,7 +131,7 @@ void FormAnalisis::CrearControles()
         texto->setPlaceholderText(i == 2 ? QStringLiteral("Cargar...: elija el fichero de la marca.")
                                          : QStringLiteral("Cargar...: elija la %1.").arg(kTitulos[i].toLower()));
         auto* boton = new QPushButton(QString::fromUtf8(botones[i]), this);
-        connect(boton, &QPushButton::clicked, this, [this, i] { Cargar(i); });
+        connect(boton, &QPushButton::clicked, this, ConEspera(this, [this, i] { Cargar(i); }));
         elecciones->addWidget(titulo, i, 0);
         elecciones->addWidget(texto, i, 1);
         elecciones->addWidget(boton, i, 2);
@@ -162,10 +163,12 @@ void FormAnalisis::CrearControles()
         b->setMinimumWidth(TwipsAPixeles(1800));
     arriba->addLayout(acciones);
     raiz->addLayout(arriba);
-    connect(Analizar, &QPushButton::clicked, this, [this] { Iniciar(); });
+    // The commands that hold the window run under the wait cursor; "Cancelar"
+    // acts at once, the run going on in the background.
+    connect(Analizar, &QPushButton::clicked, this, ConEspera(this, [this] { Iniciar(); }));
     connect(Cancelar, &QPushButton::clicked, this, [this] { CancelarAnalisis(); });
-    connect(Guardar, &QPushButton::clicked, this, [this] { GuardarResultados(); });
-    connect(Salir, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Guardar, &QPushButton::clicked, this, ConEspera(this, [this] { GuardarResultados(); }));
+    connect(Salir, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 
     // The verdicts and the visibility on the left, the charts on the right.
     auto* medio = new QHBoxLayout;
@@ -237,7 +240,7 @@ void FormAnalisis::CrearControles()
         titulos[i]->setAlignment(Qt::AlignCenter);
         imagenes[i]->setFixedSize(caja);
         imagenes[i]->setText(QStringLiteral("Pulse Analizar para verla; luego, un clic la muestra entera."));
-        imagenes[i]->alPulsar = [this, i] { VerEntera(i); };
+        imagenes[i]->alPulsar = ConEspera(this, [this, i] { VerEntera(i); });
         columna->addWidget(titulos[i]);
         columna->addWidget(imagenes[i], 0, Qt::AlignHCenter);
         if (i == 2)
@@ -547,9 +550,9 @@ void FormAnalisis::VerEntera(int imagen)
                               carpetaMostrada_->filePath(kMapa)};
     const QString titulos[3] = {QStringLiteral("Original: ") + QFileInfo(rutas_[0]).fileName(),
                                 TituloDiferencia->text(), QStringLiteral("Mapa de bloques")};
-    const std::optional<QImage> entera = LeerImagen(rutas[imagen], *estado_.entorno.mensajes);
+    const std::optional<ImagenLeida> entera = LeerImagen(rutas[imagen], *estado_.entorno.mensajes);
     if (entera)
-        principal_.MostrarImagen(*entera, titulos[imagen]);
+        principal_.MostrarImagen(entera->vista, titulos[imagen]);
 }
 
 void FormAnalisis::GuardarResultados()

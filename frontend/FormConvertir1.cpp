@@ -1,6 +1,7 @@
 #include "FormConvertir1.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "MDIForm1.h"
 #include "Reemplazar.h"
@@ -24,8 +25,8 @@ FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Con
     Picture2->SetMarco(Shape2, Label4);
     AdmitirArrastre();
     OcultarTodo();
-    connect(Command1, &QPushButton::clicked, this, [this] { Convertir(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Convertir(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormConvertir1::AlCargar()

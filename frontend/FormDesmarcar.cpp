@@ -1,6 +1,7 @@
 #include "FormDesmarcar.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "FormAnalisis.h"
 #include "FicherosTexto.h"
@@ -29,14 +30,15 @@ bool BorrarAuxiliar(const Entorno& e, const QString& nombre)
     return false;
 }
 
-// Writes the mark where the detector reads it; returns false after a message.
-bool EscribirMtotal(const Entorno& e, const QString& textoMarca)
+// Writes the mark where the detector reads it, and one more CR LF; returns
+// false after a message.
+bool EscribirMtotal(const Entorno& e, const QByteArray& textoMarca)
 {
     const QString ruta = RutaAuxiliar(e, "mtotal.txt");
-    const QByteArray bytes = (textoMarca + QStringLiteral("\r\n")).toUtf8();
     QSaveFile f(ruta);
     f.setDirectWriteFallback(true);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly) && f.write(textoMarca) == textoMarca.size() && f.write("\r\n", 2) == 2 &&
+        f.commit())
         return true;
     e.mensajes->MostrarError(QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, f.errorString()));
     return false;
@@ -56,7 +58,7 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
                            true);
     Picture1 = CrearCajaImagen(this, 600, 2040, 4335, 4455);
     Picture2 = CrearCajaImagen(this, 5880, 2040, 4575, 4575);
-    Text1 = CrearCajaTexto(this, 11160, 2280, 3375, 3615, FuenteDefecto(), true, true);
+    Text1 = CrearVistaTexto(this, 11160, 2280, 3375, 3615, FuenteDefecto());
     // Three "Cargar..." and three "Borrar" share the letters C, A, R, G, B
     // and O, and A is Archivo's in the menu bar: the mark's "Borrar" has none.
     Command1 = CrearBoton(this, "&Cargar...", 240, 7080, 1935, 495);
@@ -82,30 +84,32 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     Picture2->SetIndicacion(QStringLiteral("Cargar...: elija la imagen marcada."));
     Text1->setPlaceholderText(QStringLiteral("Cargar...: elija el fichero de la marca."));
 
-    connect(Command1, &QPushButton::clicked, this, [this] { CargarImagen(Picture1, estado_.rutaOriginal); });
-    connect(Command2, &QPushButton::clicked, this, [this] { CargarImagen(Picture2, estado_.rutaMarcada); });
-    connect(Command4, &QPushButton::clicked, this, [this] { CargarMarca(); });
-    connect(Command7, &QPushButton::clicked, this, [this] {
+    connect(Command1, &QPushButton::clicked, this,
+            ConEspera(this, [this] { CargarImagen(Picture1, estado_.rutaOriginal); }));
+    connect(Command2, &QPushButton::clicked, this,
+            ConEspera(this, [this] { CargarImagen(Picture2, estado_.rutaMarcada); }));
+    connect(Command4, &QPushButton::clicked, this, ConEspera(this, [this] { CargarMarca(); }));
+    connect(Command7, &QPushButton::clicked, this, ConEspera(this, [this] {
         Borrar(estado_.rutaOriginal);
         Picture1->Cls();
         tamanoOriginal_ = {};
-    });
-    connect(Command8, &QPushButton::clicked, this, [this] {
+    }));
+    connect(Command8, &QPushButton::clicked, this, ConEspera(this, [this] {
         Borrar(estado_.rutaMarcada);
         Picture2->Cls();
         tamanoMarcada_ = {};
-    });
-    connect(Command9, &QPushButton::clicked, this, [this] {
+    }));
+    connect(Command9, &QPushButton::clicked, this, ConEspera(this, [this] {
         Borrar(estado_.rutaMarca);
         Text1->SetText({});
-    });
-    connect(Command3, &QPushButton::clicked, this, [this] { Reconocer(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { VerPasos(true); });
-    connect(Command6, &QPushButton::clicked, this, [this] { VerPasos(false); });
-    connect(Command10, &QPushButton::clicked, this, [this] { Unload(); });
+    }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { Reconocer(); }));
+    connect(Command5, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(true); }));
+    connect(Command6, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(false); }));
+    connect(Command10, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
     // The analysis takes the three files as they stand; its load step closes this window.
     connect(CommandAnalizar, &QPushButton::clicked, this,
-            [this] { principal_.ventanas.Obtener<FormAnalisis>()->Show(); });
+            ConEspera(this, [this] { principal_.ventanas.Obtener<FormAnalisis>()->Show(); }));
 }
 
 void FormDesmarcar::AlCargar()
@@ -125,6 +129,8 @@ void FormDesmarcar::AlDescargar()
 {
     principal_.SetCaption("Ridaver QVE");
     estado_.CommonDialog1.FileName.clear();
+    // The mark is tens of megabytes for a large picture and no window shows it now.
+    estado_.textoMarca.clear();
     if (FormMostrarPasos* pasos = principal_.ventanas.SiCargada<FormMostrarPasos>())
         pasos->Hide();
     // The steps viewer shows this window's recognition: it closes with it,
@@ -159,11 +165,11 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
         return;
     const Entorno& e = estado_.entorno;
     // A picture that cannot be shown is no choice: the box and the path stay.
-    std::optional<QImage> imagen;
+    std::optional<ImagenLeida> imagen;
     if (!jp2 || ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta))
-        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes);
+        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes, TamanoRecorte());
     const bool original = caja == Picture1;
-    if (!imagen || !MismoTamano(original, fichero, imagen->size())) {
+    if (!imagen || !MismoTamano(original, fichero, imagen->tamano)) {
         estado_.CommonDialog1.FileName = anterior;
         return;
     }
@@ -172,7 +178,7 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
     caja->show();
     caja->Recortar5000();
     ruta = fichero;
-    (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->size();
+    (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->tamano;
     ActualizarReconocer();
 }
 
@@ -202,13 +208,13 @@ void FormDesmarcar::CargarMarca()
     const QString fichero = Elegir("TEXTO (*.txt)|*.txt");
     if (fichero.isEmpty())
         return;
-    const std::optional<QString> texto = CargarTextoMarca(estado_.entorno, fichero);
+    const std::optional<QByteArray> texto = CargarTextoMarca(estado_.entorno, fichero);
     if (!texto) {
         estado_.CommonDialog1.FileName = anterior;
         return;
     }
     estado_.textoMarca = *texto;
-    Text1->SetText(estado_.textoMarca);
+    Text1->SetBytes(estado_.textoMarca);
     estado_.rutaMarca = fichero;
     ActualizarReconocer();
 }

@@ -7,7 +7,7 @@
 #include "Formulario.h"
 
 class CajaImagen;
-class CajaTexto;
+class VistaTexto;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -37,7 +37,7 @@ public:
     QFrame* Shape3;
     CajaImagen* Picture1;  // the original
     CajaImagen* Picture2;  // the marked image
-    CajaTexto* Text1;      // the mark file's text
+    VistaTexto* Text1;     // the mark file's text
     QPushButton* Command1;   // "Cargar..." the original
     QPushButton* Command7;   // "Borrar" the original
     QPushButton* Command2;   // "Cargar..." the marked image

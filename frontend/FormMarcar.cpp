@@ -1,6 +1,7 @@
 #include "FormMarcar.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "MDIForm1.h"
@@ -45,8 +46,8 @@ FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kD
     AdmitirArrastre();
     Picture2->hide();
     Label2->hide();
-    connect(Command1, &QPushButton::clicked, this, [this] { Marca(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Marca(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormMarcar::AlCargar()
@@ -165,19 +166,13 @@ bool GenerarSalidaMarcada(EstadoCompartido& estado, int tipo)
     const QString& salida = salidas.imagen;
     estado.ficheroMarcado = salida;
 
-    const std::optional<QString> texto = LeerFicheroTexto(e, "mtotal.txt");
-    if (!texto)
-        return false;
     // The mark is written to a temporary file beside its place first and takes
     // that place only after the image, so a failure never leaves a new image
-    // with an old mark, nor a half-written mark.
+    // with an old mark, nor a half-written mark. It is copied a piece at a
+    // time: the mark of a large picture is tens of megabytes.
     QSaveFile fichero(marca);
-    const QByteArray bytes = (*texto + QStringLiteral("\r\n")).toUtf8();
-    if (!fichero.open(QIODevice::WriteOnly) || fichero.write(bytes) != bytes.size()) {
-        e.mensajes->MostrarError(
-            QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(marca, fichero.errorString()));
+    if (!CopiarFicheroTexto(e, "mtotal.txt", fichero, "\r\n"))
         return false;
-    }
     if (!EjecutarYComprobar(e, GuionParaImagenSalida(tipo, salida), {salida}))
         return false;
     if (!fichero.commit()) {

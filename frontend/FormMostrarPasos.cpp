@@ -1,6 +1,7 @@
 #include "FormMostrarPasos.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "FormMarcar.h"
@@ -125,6 +126,9 @@ FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, 
     Command3 = CrearBoton(this, "Al &Final", 6120, 9600, 1935, 615);
     Command1 = CrearBoton(this, "&Salir", 12000, 9600, 1935, 615);
     Picture1->setAccessibleName(Label8->text());
+    // Hidden in steps 1 to 6, the original shows again in step 7 as "Cargar..."
+    // read it (its JPEG 2000 display copy is gone by then).
+    Picture1->ConservarOculta(true);
     Picture2->setAccessibleName(Label9->text());
     Picture1->SetIndicacion(QStringLiteral("Cargar...: elija la imagen que quiere marcar paso a paso."));
 
@@ -133,11 +137,11 @@ FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, 
                                                       Label14, Label7, Text3, Command2, CommandSiguiente, Command3})
         w->hide();
 
-    connect(Command4, &QPushButton::clicked, this, [this] { Cargar(); });
-    connect(CommandSiguiente, &QPushButton::clicked, this, [this] { Siguiente(); });
-    connect(Command2, &QPushButton::clicked, this, [this] { IrAPaso(1); });
-    connect(Command3, &QPushButton::clicked, this, [this] { IrAPaso(7); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Command4, &QPushButton::clicked, this, ConEspera(this, [this] { Cargar(); }));
+    connect(CommandSiguiente, &QPushButton::clicked, this, ConEspera(this, [this] { Siguiente(); }));
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { IrAPaso(1); }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { IrAPaso(7); }));
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormMostrarPasos::AlCargar()
@@ -187,7 +191,7 @@ void FormMostrarPasos::Cargar()
         Label1->show();
 }
 
-void FormMostrarPasos::MostrarOriginal(const QImage& original)
+void FormMostrarPasos::MostrarOriginal(const ImagenLeida& original)
 {
     Picture1->Cls();
     Picture1->MostrarImagen(original);
@@ -201,7 +205,7 @@ void FormMostrarPasos::MostrarOriginal(const QImage& original)
 bool FormMostrarPasos::CargarJpg(const QString& fichero)
 {
     const Entorno& e = estado_.entorno;
-    const std::optional<QImage> original = LeerImagen(fichero, *e.mensajes);
+    const std::optional<ImagenLeida> original = LeerImagen(fichero, *e.mensajes, TamanoRecorte());
     if (!original || !EjecutarYComprobar(e, GuionCambios(fichero), {RutaAuxiliar(e, "nom_fich_correcto.bmp")}))
         return false;
     e.procesos->Dormir(200);
@@ -220,7 +224,7 @@ bool FormMostrarPasos::CargarJp2(const QString& fichero)
     const Entorno& e = estado_.entorno;
     if (!ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta))
         return false;
-    const std::optional<QImage> original = LeerImagen(estado_.rutaImgCorrecta, *e.mensajes);
+    const std::optional<ImagenLeida> original = LeerImagen(estado_.rutaImgCorrecta, *e.mensajes, TamanoRecorte());
     if (!original || !EjecutarYComprobar(e, GuionMarcarJp2Pasos(fichero), {RutaAuxiliar(e, "ImgCorrecta.bmp")}))
         return false;
     e.procesos->Dormir(200);
@@ -313,8 +317,8 @@ bool FormMostrarPasos::DatosPasoMarcar(int paso)
             return false;
         textos[i] = *texto;
     }
-    std::optional<QImage> marcada;
-    if (p.imagenes && !(marcada = LeerImagen(RutaAuxiliar(e, "out.bmp"), *e.mensajes)))
+    std::optional<ImagenLeida> marcada;
+    if (p.imagenes && !(marcada = LeerImagen(RutaAuxiliar(e, "out.bmp"), *e.mensajes, TamanoRecorte())))
         return false;
 
     for (int i = 0; i < 4; ++i) {

@@ -9,7 +9,7 @@
 class CajaImagen;
 class CajaTexto;
 class QFrame;
-class QImage;
+struct ImagenLeida;
 class QLabel;
 class QPushButton;
 
@@ -64,7 +64,7 @@ private:
     void Cargar();
     bool CargarJpg(const QString& fichero);
     bool CargarJp2(const QString& fichero);
-    void MostrarOriginal(const QImage& original);
+    void MostrarOriginal(const ImagenLeida& original);
     void Siguiente();
     // "Al Principio" and "Al Final": shows the step and leaves pasoMarcar on it.
     void IrAPaso(int paso);

@@ -1,6 +1,7 @@
 #include "FormPasosDesmarcar.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "FormDesmarcar.h"
@@ -140,10 +141,10 @@ FormPasosDesmarcar::FormPasosDesmarcar(MDIForm1& principal)
     CommandSiguiente = CrearBoton(this, "Si&guiente", 2880, 9600, 2055, 615);
     Command3 = CrearBoton(this, "Al &Final", 5400, 9600, 2055, 615);
     Command1 = CrearBoton(this, "&Salir", 12600, 9600, 2055, 615);
-    connect(Command2, &QPushButton::clicked, this, [this] { IrA(1); });
-    connect(CommandSiguiente, &QPushButton::clicked, this, [this] { Siguiente(); });
-    connect(Command3, &QPushButton::clicked, this, [this] { IrA(kUltimoPaso); });
-    connect(Command1, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { IrA(1); }));
+    connect(CommandSiguiente, &QPushButton::clicked, this, ConEspera(this, [this] { Siguiente(); }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { IrA(kUltimoPaso); }));
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 
     // The layout of step 1 with empty boxes, in case its files cannot be read
     // when the window loads.

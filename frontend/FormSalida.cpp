@@ -1,6 +1,7 @@
 #include "FormSalida.h"
 
 #include "Controles.h"
+#include "Espera.h"
 #include "MDIForm1.h"
 #include "Twips.h"
 #include <QPainter>
@@ -76,7 +77,7 @@ FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", kD
         c->setAccessibleName(QString::fromUtf8(nombres[i]));
     }
     Command1 = CrearBoton(this, "&Salir", 2760, 5160, 1575, 615);
-    connect(Command1, &QPushButton::clicked, this, [this] { Unload(); });
+    connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
 
 void FormSalida::AlCargar()

@@ -1,5 +1,6 @@
 #include "Formulario.h"
 
+#include "Espera.h"
 #include "MDIForm1.h"
 #include "Twips.h"
 #include <QDropEvent>
@@ -63,7 +64,8 @@ void Formulario::dropEvent(QDropEvent* e)
     if (!principal_.AdmiteFichero(fichero))
         return;
     e->acceptProposedAction();
-    principal_.AbrirFichero(fichero);
+    // A drop is no click: it may come while a tool runs, and then waits for it.
+    EjecutarOrden(this, [this, fichero] { principal_.AbrirFichero(fichero); });
 }
 
 void Formulario::Show()

@@ -21,16 +21,11 @@
 #include <QShortcut>
 #include <QStyle>
 
-namespace {
-Entorno EntornoDe(const QString& rutaAplicacion, const Servicios& s, const CarpetaTrabajo& trabajo)
-{
-    return Entorno{rutaAplicacion, Dialecto::Posix, s.procesos, s.mensajes, trabajo.Ruta()};
-}
-} // namespace
-
 MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, const QString& baseTrabajo)
     : carpetaTrabajo_(baseTrabajo),
-      estado(EntornoDe(rutaAplicacion, servicios, carpetaTrabajo_), servicios.dialogo, servicios.preguntas),
+      enPausa_(servicios),
+      estado(Entorno{rutaAplicacion, Dialecto::Posix, servicios.procesos, &enPausa_, carpetaTrabajo_.Ruta()},
+             &enPausa_, &enPausa_),
       area(new QMdiArea),
       ventanas(area),
       servicios_(servicios)
@@ -122,11 +117,11 @@ void MDIForm1::CrearMenus()
 {
     using namespace Operacion;
     mnuArchivo = menuBar()->addMenu("&Archivo");
-    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, [this] { Abrir(); });
+    mnuItemAbrir = mnuArchivo->addAction("&Abrir", this, ConEspera(this, [this] { Abrir(); }));
     mnuRecientes = mnuArchivo->addMenu("&Recientes");
     mnuRecientes->setObjectName("recientes");
-    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, [this] { Cerrar(); });
-    mnuItemSalir = mnuArchivo->addAction("&Salir", this, [this] { Salir(); });
+    mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, ConEspera(this, [this] { Cerrar(); }));
+    mnuItemSalir = mnuArchivo->addAction("&Salir", this, ConEspera(this, [this] { Salir(); }));
     mnuItemAbrir->setEnabled(false);
     mnuItemCerrar->setEnabled(false);
     // Recientes opens as Abrir does: only while Abrir is enabled.
@@ -137,35 +132,35 @@ void MDIForm1::CrearMenus()
     mnuAplicaciones = menuBar()->addMenu("Ap&licaciones");
     mnuItemConvertir = mnuAplicaciones->addMenu("&Convertir...");
     mnuItemBMPtoJPG = mnuItemConvertir->addAction("&BMP en JPG", this,
-        [this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); });
+        ConEspera(this, [this] { ElegirConversion("Convertir BMP en JPG", kBmpAJpg, ".jpg"); }));
     mnuItemBMPToJ2K = mnuItemConvertir->addAction("BMP &en JP2", this,
-        [this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); });
+        ConEspera(this, [this] { ElegirConversion("Convertir BMP en JP2", kBmpAJp2, ".jp2"); }));
     mnuItemJPGToBMP = mnuItemConvertir->addAction("&JPG en BMP", this,
-        [this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); });
+        ConEspera(this, [this] { ElegirConversion("Convertir JPG en BMP", kJpgABmp, ".bmp"); }));
     mnuItemJ2KToBMP = mnuItemConvertir->addAction("JP&2 en BMP", this,
-        [this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); });
+        ConEspera(this, [this] { ElegirConversion("Convertir JP2 en BMP", kJp2ABmp, ".bmp"); }));
 
     MnuItemMarcar = mnuAplicaciones->addMenu("&Marcar...");
     mnuItemMarcarJPG = MnuItemMarcar->addMenu("&JPG");
     MnuItemJPGUnaVez = mnuItemMarcarJPG->addAction("&De una vez", this,
-        [this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); });
+        ConEspera(this, [this] { MarcarDeUnaVez("Marcar JPG", kMarcarJpg, ".jpg"); }));
     MnuItemJPGPasos = mnuItemMarcarJPG->addAction("&Por Pasos", this,
-        [this] { MarcarPorPasos("Marcar JPG paso a paso", 1); });
+        ConEspera(this, [this] { MarcarPorPasos("Marcar JPG paso a paso", 1); }));
     mnuItemMarcarJ2k = MnuItemMarcar->addMenu("JP&2");
     MnuItemJ2kUnaVez = mnuItemMarcarJ2k->addAction("&De una vez", this,
-        [this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); });
+        ConEspera(this, [this] { MarcarDeUnaVez("Marcar JPG2000", kMarcarJp2, ".jp2"); }));
     MnuIteJ2kPasos = mnuItemMarcarJ2k->addAction("&Por Pasos", this,
-        [this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); });
+        ConEspera(this, [this] { MarcarPorPasos("Marcar JP2 paso a paso", 2); }));
 
     MnuItemDesmarcar = mnuAplicaciones->addMenu("&Reconocer Marca...");
     MnuItemDesmarcarJPG = MnuItemDesmarcar->addAction("&JPG", this,
-        [this] { ReconocerMarca("Obtener Marca en JPG", 1); });
+        ConEspera(this, [this] { ReconocerMarca("Obtener Marca en JPG", 1); }));
     MnuItemDesmarcarJP2 = MnuItemDesmarcar->addAction("JP&2", this,
-        [this] { ReconocerMarca("Obtener Marca en JP2", 2); });
-    mnuVer = mnuAplicaciones->addAction("&Ver", this, [this] { Ver(); });
-    mnuItemAnalizar = mnuAplicaciones->addAction("&Analizar...", this, [this] { Analizar(); });
+        ConEspera(this, [this] { ReconocerMarca("Obtener Marca en JP2", 2); }));
+    mnuVer = mnuAplicaciones->addAction("&Ver", this, ConEspera(this, [this] { Ver(); }));
+    mnuItemAnalizar = mnuAplicaciones->addAction("&Analizar...", this, ConEspera(this, [this] { Analizar(); }));
 
-    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, [this] { AcercaDe(); });
+    mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, ConEspera(this, [this] { AcercaDe(); }));
 }
 
 // The entries are made anew each time the list or the operation may have
@@ -184,14 +179,14 @@ void MDIForm1::ActualizarRecientes()
         QAction* a = mnuRecientes->addAction(
             QStringLiteral("&%1 %2").arg(i + 1).arg(QString(fichero).replace('&', QStringLiteral("&&"))));
         a->setEnabled(AdmiteFichero(fichero));
-        connect(a, &QAction::triggered, this, [this, fichero] {
+        connect(a, &QAction::triggered, this, ConEspera(this, [this, fichero] {
             AbrirFichero(fichero);
             // A file that is gone is offered no more.
             if (!QFileInfo::exists(fichero)) {
                 QuitarReciente(fichero);
                 ActualizarRecientes();
             }
-        });
+        }));
     }
     mnuRecientes->menuAction()->setEnabled(mnuItemAbrir->isEnabled() && !recientes.isEmpty());
 }
@@ -225,6 +220,7 @@ void MDIForm1::EliminarCarpetaTrabajo()
 
 void MDIForm1::closeEvent(QCloseEvent* e)
 {
+    EsperaOrden espera;  // the closing steps clean up
     if (!terminando_) {
         GuardarGeometria();
         ventanas.DescargarTodas();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CarpetaTrabajo.h"
+#include "Espera.h"
 #include "EstadoCompartido.h"
 #include "RegistroVentanas.h"
 #include "Servicios.h"
@@ -38,6 +39,9 @@ public:
 
 private:
     CarpetaTrabajo carpetaTrabajo_;  // made before the state that names it
+    // The dialog, messages and questions, which a command's wait cursor
+    // leaves to the arrow; made before the state that uses them.
+    ServiciosEnPausa enPausa_;
 
 public:
     EstadoCompartido estado;

@@ -1,9 +1,11 @@
 #include "ProcesosPosix.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -11,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +40,66 @@ void AlRecibirSenal(int senal)
 }
 
 constexpr int kSenalesDeFin[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A descriptor that becomes readable when the child ends, or -1 where the
+// kernel has none (before Linux 5.3).
+int DescriptorDeProceso(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Whether a child has ended; it is left to be reaped by LeerCodigoSalida.
+bool HaTerminado(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Waits until `listo` says so or the time is up, looking at `listo` each
+// time `descriptor` is readable or, with none (-1), every `sondeo` ms (0: at
+// the end only). On the thread of the windows the events that are not the
+// user's are handled meanwhile (painting, the ending signals' pipe); clicks
+// and keys stay queued for later.
+void Esperar(int descriptor, int milisegundos, int sondeo, const std::function<bool()>& listo)
+{
+    const QDeadlineTimer plazo(milisegundos, Qt::PreciseTimer);
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        while (!listo() && !plazo.hasExpired()) {
+            const int resto = static_cast<int>(qMax<qint64>(0, plazo.remainingTime()));
+            pollfd p{descriptor, POLLIN, 0};
+            if (descriptor >= 0)
+                ::poll(&p, 1, resto);
+            else
+                QThread::msleep(static_cast<unsigned long>(sondeo > 0 ? qMin(resto, sondeo) : resto));
+        }
+        return;
+    }
+    bool despierto = false;
+    std::optional<QSocketNotifier> aviso;
+    if (descriptor >= 0) {
+        aviso.emplace(descriptor, QSocketNotifier::Read);
+        QObject::connect(&*aviso, &QSocketNotifier::activated, [&despierto] { despierto = true; });
+    }
+    QTimer fin, vuelta;
+    for (QTimer* t : {&fin, &vuelta}) {
+        t->setTimerType(Qt::PreciseTimer);
+        QObject::connect(t, &QTimer::timeout, [&despierto] { despierto = true; });
+    }
+    fin.setSingleShot(true);
+    fin.start(milisegundos);
+    if (descriptor < 0 && sondeo > 0)
+        vuelta.start(sondeo);
+    while (!listo() && !plazo.hasExpired()) {
+        despierto = false;
+        while (!despierto && !plazo.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
 
 } // namespace
 
@@ -158,8 +223,24 @@ void ProcesosPosix::CerrarProceso(qintptr proceso)
 
 void ProcesosPosix::Dormir(int milisegundos)
 {
-    QThread::msleep(static_cast<unsigned long>(milisegundos));
-    // The wait runs no event loop; an ending signal is seen here.
+    Esperar(-1, milisegundos, 0, [] { return senalRecibida != 0; });
+    if (alFinal_ && senalRecibida)
+        TerminarPorSenal(senalRecibida);
+}
+
+void ProcesosPosix::EsperarFin(qintptr proceso, int milisegundos)
+{
+    const pid_t pid = static_cast<pid_t>(proceso);
+    if (!proceso || !hijos_.contains(pid)) {
+        // No process to wait for, or one whose end has already been read.
+        if (!proceso || !terminados_.contains(pid))
+            Dormir(milisegundos);
+        return;
+    }
+    const int descriptor = DescriptorDeProceso(pid);
+    Esperar(descriptor, milisegundos, 5, [pid] { return senalRecibida != 0 || HaTerminado(pid); });
+    if (descriptor >= 0)
+        ::close(descriptor);
     if (alFinal_ && senalRecibida)
         TerminarPorSenal(senalRecibida);
 }

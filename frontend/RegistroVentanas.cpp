@@ -1,5 +1,6 @@
 #include "RegistroVentanas.h"
 
+#include "Espera.h"
 #include "Formulario.h"
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -42,7 +43,8 @@ Formulario* RegistroVentanas::Cargar(Ventana v)
     auto* marco = new MarcoHijo;
     marco->setWidget(f);
     marco->setAttribute(Qt::WA_DeleteOnClose, false);
-    marco->pedirDescarga = [this, v] { Descargar(v); };
+    // Its closing step may clean up the work folder: a command of its own.
+    marco->pedirDescarga = ConEspera(marco, [this, v] { Descargar(v); });
     area_->addSubWindow(marco);
     marco->resize(marco->sizeHint());
     // One work window at a time: each opens at the top-left corner of the area

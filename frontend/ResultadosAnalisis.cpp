@@ -1,74 +1,13 @@
 #include "ResultadosAnalisis.h"
 
+#include "Bmp24.h"
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
-#include <cstring>
 #include <vector>
 
 namespace {
-
-// A 24-bit uncompressed bitmap, as the tools write them, shrunk straight from
-// the file's rows: each pixel of the result is the mean of the pixels that
-// fall in it. Qt would first unpack the whole picture (a quarter of a second
-// for 4096 x 4096); this reads it once. Nothing when the file is not such a
-// bitmap or does not shrink to `destino`.
-std::optional<QImage> ReducirBmp(const QString& ruta, QSize destino)
-{
-    QFile fichero(ruta);
-    if (!fichero.open(QIODevice::ReadOnly) || fichero.size() < 54)
-        return std::nullopt;
-    const qint64 longitud = fichero.size();
-    const uchar* datos = fichero.map(0, longitud);
-    if (!datos)
-        return std::nullopt;
-    const auto u16 = [datos](int o) { return quint32(datos[o]) | quint32(datos[o + 1]) << 8; };
-    const auto u32 = [&u16](int o) { return u16(o) | u16(o + 2) << 16; };
-    const qint64 inicio = u32(10);
-    const qint64 ancho = qint32(u32(18));
-    const qint64 altoFirmado = qint32(u32(22));
-    const qint64 alto = altoFirmado < 0 ? -altoFirmado : altoFirmado;
-    if (datos[0] != 'B' || datos[1] != 'M' || u32(14) < 40 || u16(26) != 1 || u16(28) != 24 || u32(30) != 0 ||
-        ancho <= 0 || alto <= 0 || ancho > 65536 || alto > 65536)
-        return std::nullopt;
-    const qint64 paso = (ancho * 3 + 3) / 4 * 4;
-    if (inicio < 54 || inicio + paso * alto > longitud)
-        return std::nullopt;
-    const int dw = destino.width(), dh = destino.height();
-    if (dw <= 0 || dh <= 0 || dw > ancho || dh > alto)
-        return std::nullopt;
-
-    std::vector<int> columna(static_cast<size_t>(ancho));  // the result's column of each column
-    std::vector<quint32> porColumna(static_cast<size_t>(dw), 0);
-    for (qint64 x = 0; x < ancho; ++x) {
-        columna[x] = static_cast<int>(x * dw / ancho);
-        ++porColumna[columna[x]];
-    }
-    QImage r(destino, QImage::Format_RGB32);
-    std::vector<quint64> suma(static_cast<size_t>(dw) * 3);
-    for (int fy = 0; fy < dh; ++fy) {
-        const qint64 y0 = fy * alto / dh, y1 = std::max(y0 + 1, (fy + 1) * alto / dh);
-        std::fill(suma.begin(), suma.end(), 0);
-        for (qint64 y = y0; y < y1; ++y) {
-            // Bottom-up unless the height is negative.
-            const uchar* p = datos + inicio + paso * (altoFirmado < 0 ? y : alto - 1 - y);
-            for (qint64 x = 0; x < ancho; ++x, p += 3) {
-                quint64* s = &suma[static_cast<size_t>(columna[x]) * 3];
-                s[0] += p[0];
-                s[1] += p[1];
-                s[2] += p[2];
-            }
-        }
-        auto* fila = reinterpret_cast<QRgb*>(r.scanLine(fy));
-        for (int fx = 0; fx < dw; ++fx) {
-            const quint64 n = quint64(porColumna[fx]) * quint64(y1 - y0);
-            const quint64* s = &suma[static_cast<size_t>(fx) * 3];
-            fila[fx] = qRgb(int((s[2] + n / 2) / n), int((s[1] + n / 2) / n), int((s[0] + n / 2) / n));
-        }
-    }
-    return r;
-}
 
 struct Lectura {
     QString ruta;
@@ -83,7 +22,7 @@ struct Lectura {
 void LeerEscalada(Lectura& l, QSize tamano, QSize destino)
 {
     if (destino.width() < tamano.width())
-        if (std::optional<QImage> reducida = ReducirBmp(l.ruta, destino)) {
+        if (std::optional<QImage> reducida = ReducirBmp24(l.ruta, destino)) {
             l.imagen = *reducida;
             return;
         }

@@ -28,6 +28,14 @@ public:
     // Releases a handle from AbrirProceso.
     virtual void CerrarProceso(qintptr proceso) = 0;
     virtual void Dormir(int milisegundos) = 0;
+    // Waits at most milisegundos for the process (from AbrirProceso; 0 for
+    // none) to end and returns as soon as it has, so that the tool's end is
+    // seen at once rather than at the next pass. By default, Dormir.
+    virtual void EsperarFin(qintptr proceso, int milisegundos)
+    {
+        (void)proceso;
+        Dormir(milisegundos);
+    }
     // Returns one of our own top-level windows whose title is exactly titulo, or 0.
     virtual qintptr BuscarVentana(const QString& titulo) = 0;
     // Posts a close request to a window; returns true when it was posted.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include "Controles.h"
@@ -15,9 +16,16 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+bool CursorDeEspera()
+{
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
 bool PreguntasGuionadas::PreguntarSiNo(const QString& texto)
 {
     textos << texto;
+    esperas << CursorDeEspera();
     if (respuestas.isEmpty()) {
         ADD_FAILURE() << "question asked with no scripted answer: " << texto.toStdString();
         return false;
@@ -28,6 +36,7 @@ bool PreguntasGuionadas::PreguntarSiNo(const QString& texto)
 std::optional<QString> DialogoGuionado::ElegirFichero(const QString& filtro)
 {
     filtros << filtro;
+    esperas << CursorDeEspera();
     if (respuestas.isEmpty()) {
         ADD_FAILURE() << "dialog shown with no scripted answer, filter " << filtro.toStdString();
         return std::nullopt;

@@ -12,10 +12,18 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// Whether the pointer is the wait cursor now.
+bool CursorDeEspera();
+
 class MensajesRecogidos : public ServicioMensajes {
 public:
-    void MostrarError(const QString& texto) override { textos << texto; }
+    void MostrarError(const QString& texto) override
+    {
+        textos << texto;
+        esperas << CursorDeEspera();
+    }
     QStringList textos;
+    QList<bool> esperas;  // the wait cursor was on while each message showed
 };
 
 // Answers the questions from a queue: true for "Sí", false for "No".
@@ -24,6 +32,7 @@ public:
     bool PreguntarSiNo(const QString& texto) override;
     QQueue<bool> respuestas;
     QStringList textos;  // every question asked
+    QList<bool> esperas;  // the wait cursor was on while each question showed
 };
 
 // Answers the open and save dialogs from a queue: a path, or nothing for a cancel.
@@ -32,8 +41,9 @@ public:
     std::optional<QString> ElegirFichero(const QString& filtro) override;
     std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
     QQueue<std::optional<QString>> respuestas;
-    QStringList filtros;    // the filter of every dialog shown
+    QStringList filtros;     // the filter of every dialog shown
     QStringList propuestos;  // the path each save dialog proposed
+    QList<bool> esperas;     // the wait cursor was on while each open dialog showed
 };
 
 // A temporary application folder {A} whose name holds blanks and shell

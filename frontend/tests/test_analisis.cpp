@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QProcess>
@@ -608,6 +609,10 @@ TEST(Analisis, GuardarWritesTheTableAndBothChartsAsPngAndSvg)
     f->Guardar->click();
     EXPECT_TRUE(QFile::exists(base + "_jp2.svg"));
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    // A command under the wait cursor; its dialogs and questions have the arrow.
+    EXPECT_FALSE(b.dialogo.esperas.contains(true));
+    EXPECT_FALSE(b.preguntas.esperas.contains(true));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

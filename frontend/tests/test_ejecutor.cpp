@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,33 @@ TEST(EsperaDeHerramienta, OurFinishedWindowEndsTheWaitOfARealProcess)
     EXPECT_TRUE(parecida.isVisible());
 }
 
+// The real wait sees the tool's end at once: a pass that may last a minute
+// ends with the tool, whose status is then there to read.
+TEST(EsperaDeHerramienta, ARealPassEndsWhenTheToolEndsNotAtItsDeadline)
+{
+    ProcesosPosix procesos;
+    QTemporaryFile errores;
+    ASSERT_TRUE(errores.open());
+    const qint64 pid = procesos.IniciarOculto({"/bin/sh", "-c", "sleep 0.3; exit 3"}, errores.fileName(), nullptr);
+    ASSERT_NE(pid, 0);
+    const qintptr proceso = procesos.AbrirProceso(pid);
+    int codigo = 0;
+    ASSERT_TRUE(procesos.LeerCodigoSalida(proceso, codigo));
+    EXPECT_EQ(codigo, ServiciosProceso::STILL_ACTIVE);
+
+    QElapsedTimer reloj;
+    reloj.start();
+    procesos.EsperarFin(proceso, 60000);
+    EXPECT_LT(reloj.elapsed(), 30000) << "the pass lasted to its deadline";
+    ASSERT_TRUE(procesos.LeerCodigoSalida(proceso, codigo));
+    EXPECT_EQ(codigo, 3);
+    // Once its end has been read, a pass ends at once.
+    reloj.restart();
+    procesos.EsperarFin(proceso, 60000);
+    EXPECT_LT(reloj.elapsed(), 30000);
+    procesos.CerrarProceso(proceso);
+}
+
 class EjecucionComprobada : public testing::Test {
 protected:
     CarpetaAplicacion carpeta;
@@ -137,6 +165,30 @@ protected:
     MensajesRecogidos mensajes;
     Entorno e = carpeta.EntornoPosix(&procesos, &mensajes);
 };
+
+// While a tool runs the windows are painted (what a dialog covered comes
+// back at once); the wait itself hands the user nothing else.
+TEST_F(EjecucionComprobada, TheWindowsArePaintedWhileAToolRuns)
+{
+    class Lienzo : public QWidget {
+    public:
+        int pintado = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { ++pintado; }
+    };
+    carpeta.HerramientaSh("convertir", "sleep 0.3");
+    ASSERT_TRUE(EscribirGuion(e, GuionConvertir("a.bmp", "a.jpg")));
+    Lienzo lienzo;
+    lienzo.show();
+    QCoreApplication::processEvents();
+    const int antes = lienzo.pintado;
+    lienzo.update();
+
+    const Ejecucion r = EjecutarYEsperar(e, "convertir.sh");
+    EXPECT_EQ(r.codigo, 0);
+    EXPECT_GT(lienzo.pintado, antes);
+}
 
 TEST_F(EjecucionComprobada, TheToolStatusAndMessageReachTheRunnerThroughTheScript)
 {

@@ -613,7 +613,7 @@ TEST(Accesibilidad, PictureAndTextBoxesTakeTheirCaptions)
         SCOPED_TRACE(f->Caption().toStdString());
         QStringList nombres;
         for (QWidget* w : f->findChildren<QWidget*>())
-            if (dynamic_cast<CajaImagen*>(w) || dynamic_cast<CajaTexto*>(w))
+            if (dynamic_cast<CajaImagen*>(w) || dynamic_cast<CajaTexto*>(w) || dynamic_cast<VistaTexto*>(w))
                 nombres << NombreLeido(w);
         EXPECT_EQ(nombres, c.nombres);
     }
