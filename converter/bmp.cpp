@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
+#include "fuzz/limited_readers.h"
 #include "pixel_rows.h"
 #include "simple_image.h"
 
@@ -16,19 +18,6 @@ constexpr int kUnsupportedLayout = -5;
 // row at a time for rows of up to 16384 colour pixels.
 constexpr int kChunkPixels = 16384;
 constexpr int kChunkBytes = 3 * kChunkPixels + 3;
-
-uint32_t read_le32(const uint8_t* bytes)
-{
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-void write_le32(uint8_t* bytes, uint32_t value)
-{
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
 
 int64_t row_stride(int64_t width, int bytes_per_pixel)
 {

@@ -36,9 +36,6 @@
 // and 24, compression, pixels at another offset) or with no pixels (width or height 0).
 int read_bmp(FILE* file, PlanarImage** out);
 
-// read_bmp refusing, with -2, images of more than max_pixels pixels.
-int read_bmp_limited(FILE* file, PlanarImage** out, int64_t max_pixels);
-
 // 0; -3 null file or image; -4 not one or three 8-bit unsigned planes without
 // subsampling (nothing written); -1 a write failed (writing stops there).
 int write_bmp(FILE* file, const PlanarImage* image);

@@ -19,19 +19,9 @@
 #include "messages.h"
 #include "output_file.h"
 #include "settings.h"
+#include "stream_buffers.h"
 
 namespace {
-
-// Stream buffers for fewer, larger reads and writes: system calls are dear, in
-// virtual machines above all. Static, so that they outlive the streams even at exit.
-constexpr size_t kStreamBuffer = 256 * 1024;
-char input_buffer[kStreamBuffer];
-char output_buffer[kStreamBuffer];
-
-struct ImageDeleter {
-    void operator()(PlanarImage* image) const { free_image(image); }
-};
-using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;
 
 // 0 and the image; a reader's negative code.
 int read_image(FileType type, FILE* input, PlanarImage** image)
@@ -136,7 +126,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Cannot open input file %s\n", settings.input_path);
         return 1;
     }
-    std::setvbuf(input, input_buffer, _IOFBF, kStreamBuffer);
+    buffer_input_stream(input);
     if (std::fseek(input, 0, SEEK_END) == 0) {
         settings.input_file_size = std::max<int64_t>(ftello(input), 0);
         std::rewind(input);
@@ -155,7 +145,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "failed to open %s for writing\n", settings.output_path);
         return 1;
     }
-    std::setvbuf(output.stream(), output_buffer, _IOFBF, kStreamBuffer);
+    buffer_output_stream(output.stream());
     int write_code = 0;
     switch (output_type) {
     case FileType::bmp:

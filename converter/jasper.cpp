@@ -20,16 +20,12 @@
 #include "jpeg2000.h"
 #include "jpeg_codec.h"
 #include "output_file.h"
+#include "stream_buffers.h"
 
 namespace {
 
 constexpr int32_t kResolutions = 6;
 constexpr int32_t kJpegQuality = 90;
-
-// Fewer, larger reads and writes; static, so that they outlive the streams at exit.
-constexpr size_t kStreamBuffer = 256 * 1024;
-char input_buffer[kStreamBuffer];
-char output_buffer[kStreamBuffer];
 
 enum class Format { unknown, bmp, jpg, jp2, j2k };
 
@@ -38,11 +34,6 @@ struct Request {
     const char* output = nullptr;     // -F
     Format format = Format::unknown;  // -T
 };
-
-struct ImageDeleter {
-    void operator()(PlanarImage* image) const { free_image(image); }
-};
-using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;
 
 void print_help()
 {
@@ -146,7 +137,7 @@ int read_input(const char* path, PlanarImage** image)
         std::fprintf(stderr, "jasper: cannot open %s: %s\n", path, std::strerror(errno));
         return 1;
     }
-    std::setvbuf(input, input_buffer, _IOFBF, kStreamBuffer);
+    buffer_input_stream(input);
     const Format format = sniff_format(input);
     int code = -1;
     switch (format) {
@@ -241,7 +232,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "jasper: cannot open %s for writing: %s\n", request.output, std::strerror(errno));
         return 1;
     }
-    std::setvbuf(output.stream(), output_buffer, _IOFBF, kStreamBuffer);
+    buffer_output_stream(output.stream());
     if (write_output(request, image.get(), output.stream()) != 0) {
         return 1;
     }

@@ -16,13 +16,13 @@ install(TARGETS jasper RUNTIME DESTINATION bin/auxiliar)
 find_program(QVE_OPJ_DECOMPRESS opj_decompress)
 
 add_executable(jpeg2000_tests
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_test_support.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_steps_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jp2_boxes_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_encode_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_decode_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_convertir_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jasper_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_test_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_steps_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jp2_boxes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_encode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_decode_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_convertir_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jasper_test.cpp)
 target_link_libraries(jpeg2000_tests PRIVATE converter_core GTest::gtest_main)
 target_compile_definitions(jpeg2000_tests PRIVATE
     QVE_CORPUS_DIR="${QVE_CORPUS_DIR}"
@@ -40,7 +40,7 @@ if(QVE_FUZZ)
         ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_decode.cpp
         ${CMAKE_CURRENT_LIST_DIR}/jp2_boxes.cpp
         PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
-    add_executable(jpeg2000_fuzz ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_fuzz.cpp)
+    add_executable(jpeg2000_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/jpeg2000_fuzz.cpp)
     target_compile_options(jpeg2000_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_options(jpeg2000_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_libraries(jpeg2000_fuzz PRIVATE converter_core)

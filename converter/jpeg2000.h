@@ -47,6 +47,11 @@ int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, 
 // decode; -2 no memory for the file's bytes.
 int read_jpeg2000_file(FILE* file, PlanarImage** out);
 
+// The whole of `file`, from its start, in a new block *bytes (release it with
+// std::free) of *length bytes: 0; -1 null arguments, or the file cannot be
+// measured or read in full or is longer than 2^31 - 1 bytes; -2 no memory.
+int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length);
+
 // Code stream bytes consumed (> 0) and a new image in *out; -1 null arguments or
 // length below 1; -3 stream cut short or damaged; -4 a marker expected and not found.
 // Code streams longer than 2^31 - 1 bytes are refused with -1; headers whose planes
@@ -56,6 +61,3 @@ int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
 
 // Most samples, all planes together, of an image the decoder makes (1 GiB of samples).
 constexpr int64_t kJpeg2000MaxSamples = int64_t{1} << 28;
-
-// decode_jpeg2000 with a smaller sample limit (the fuzz harness keeps memory low).
-int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** out, int64_t max_samples);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "fuzz/limited_readers.h"
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
@@ -53,11 +54,6 @@ OPJ_BOOL source_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-int32_t ceil_div(int64_t a, int64_t b)
-{
-    return static_cast<int32_t>((a + b - 1) / b);
-}
-
 // Refuses, before anything is allocated for the samples, a header whose sample
 // arrays would overflow or exceed `max_samples` in all.
 bool header_is_acceptable(const opj_image_t* image, int64_t max_samples)
@@ -75,7 +71,7 @@ bool header_is_acceptable(const opj_image_t* image, int64_t max_samples)
         if (c.dx < 1 || c.dy < 1 || c.prec < 1 || c.prec > 31) {
             return false;
         }
-        const int64_t samples = static_cast<int64_t>(ceil_div(width, c.dx)) * ceil_div(height, c.dy);
+        const int64_t samples = ceil_div(width, c.dx) * ceil_div(height, c.dy);
         if (samples > max_samples - total) {
             return false;
         }
@@ -211,30 +207,45 @@ int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out)
     return decode_jpeg2000_limited(data, length, out, kJpeg2000MaxSamples);
 }
 
-int read_jpeg2000_file(FILE* file, PlanarImage** out)
+int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length)
 {
-    if (file == nullptr || out == nullptr) {
+    if (file == nullptr || bytes == nullptr || length == nullptr) {
         return -1;
     }
+    *bytes = nullptr;
+    *length = 0;
     if (fseeko(file, 0, SEEK_END) != 0) {
         return -1;
     }
-    const off_t length = ftello(file);
-    if (length < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+    const off_t size = ftello(file);
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0 || size > INT32_MAX) {
         return -1;
     }
-    if (length > INT32_MAX) {
-        return -1;
-    }
-    auto* bytes = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
-    if (bytes == nullptr) {
+    auto* block = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+    if (block == nullptr) {
         return -2;
     }
-    const size_t got = std::fread(bytes, 1, static_cast<size_t>(length), file);
-    int result = -1;
-    if (got == static_cast<size_t>(length)) {
-        result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
+    if (std::fread(block, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+        std::free(block);
+        return -1;
     }
+    *bytes = block;
+    *length = size;
+    return 0;
+}
+
+int read_jpeg2000_file(FILE* file, PlanarImage** out)
+{
+    if (out == nullptr) {
+        return -1;
+    }
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    const int read = read_whole_file(file, &bytes, &length);
+    if (read != 0) {
+        return read;
+    }
+    const int result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
     std::free(bytes);
     return result;
 }

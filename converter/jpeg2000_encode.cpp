@@ -98,11 +98,6 @@ OPJ_BOOL sink_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-int32_t ceil_div(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>((static_cast<int64_t>(a) + b - 1) / b);
-}
-
 bool image_is_encodable(const PlanarImage* image)
 {
     if (image->planes == nullptr || image->plane_count < 1 || image->plane_count > kMaxPlanes ||
@@ -508,8 +503,7 @@ int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, 
     int64_t samples = 0;
     for (int32_t i = 0; i < image->plane_count; ++i) {
         const ImagePlane& p = image->planes[i];
-        samples += int64_t{ceil_div(image->x_end - image->x_origin, p.x_step)} *
-                   ceil_div(image->y_end - image->y_origin, p.y_step);
+        samples += ceil_div(image->x_end - image->x_origin, p.x_step) * ceil_div(image->y_end - image->y_origin, p.y_step);
     }
     const int64_t boxes = codestream_only == 1 ? 0 : jp2_header_size(image);
     Sink sink{nullptr, boxes, 0, 0, 0, true, false};

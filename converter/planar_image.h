@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct ImagePlane {
     int32_t x_step;     // horizontal subsampling step on the reference grid (XRsiz)
@@ -26,6 +27,12 @@ struct PlanarImage {
     ImagePlane* planes;  // plane_count records
 };
 
+// a / b rounded up, for a >= 0 and b >= 1: the samples of a plane row or column.
+constexpr int64_t ceil_div(int64_t a, int64_t b)
+{
+    return (a + b - 1) / b;
+}
+
 // A zero-filled block of `size` bytes, or null.
 void* alloc_zeroed(size_t size);
 
@@ -34,3 +41,9 @@ int32_t* alloc_samples(size_t count);
 
 // Releases the image, its planes and their samples; accepts null and null samples.
 void free_image(PlanarImage* image);
+
+// Owns an image and releases it with free_image.
+struct ImageDeleter {
+    void operator()(PlanarImage* image) const { free_image(image); }
+};
+using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bmp.h"
+#include "limited_readers.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "jpeg_codec.h"
+#include "limited_readers.h"
 
 namespace {
 

@@ -85,7 +85,7 @@ TEST_P(BitmapRoundTrip, ReadsPlanesAndWritesBack)
 {
     const RoundTripCase& c = GetParam();
     int code = 1;
-    const ImagePtr image = read_bmp_bytes(c.file, &code);
+    const ImageOwner image = read_bmp_bytes(c.file, &code);
     ASSERT_EQ(code, 0);
     ASSERT_EQ(image->plane_count, static_cast<int32_t>(c.planes.size()));
     for (size_t p = 0; p < c.planes.size(); ++p) {
@@ -161,7 +161,7 @@ class BitmapRead : public testing::TestWithParam<ReadCase> {};
 TEST_P(BitmapRead, Code)
 {
     int code = 1;
-    const ImagePtr image = read_bmp_bytes(GetParam().file, &code);
+    const ImageOwner image = read_bmp_bytes(GetParam().file, &code);
     EXPECT_EQ(code, GetParam().code);
     EXPECT_EQ(image != nullptr, GetParam().code == 0);
 }
@@ -202,7 +202,7 @@ TEST_P(UnwritableImage, RefusedByBothWritersBeforeWriting)
 {
     const UnwritableCase& c = GetParam();
     // Planes of 8 bits that make_simple_image would not make for these counts.
-    ImagePtr image(static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage))));
+    ImageOwner image(static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage))));
     image->x_end = 4;
     image->y_end = 2;
     image->plane_count = c.plane_count;
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableImage, testing::ValuesIn(kUnwritable),
 
 TEST(BitmapWrite, NullArguments)
 {
-    const ImagePtr image = pattern_image(2, 2, 1);
+    const ImageOwner image = pattern_image(2, 2, 1);
     FILE* file = std::tmpfile();
     EXPECT_EQ(write_bmp(nullptr, image.get()), -3);
     EXPECT_EQ(write_bmp(file, nullptr), -3);
@@ -235,7 +235,7 @@ TEST(BitmapWrite, NullArguments)
 
 TEST(BitmapWrite, FailedWriteGivesMinusOne)
 {
-    const ImagePtr image = pattern_image(3, 2, 3);
+    const ImageOwner image = pattern_image(3, 2, 3);
     FILE* read_only = std::fopen("/dev/null", "rb");
     EXPECT_EQ(write_bmp(read_only, image.get()), -1);
     std::fclose(read_only);
@@ -245,11 +245,11 @@ TEST(BitmapWrite, FailedWriteGivesMinusOne)
 TEST(BitmapRoundTripWide, RowsLongerThanTheBuffer)
 {
     for (const int32_t planes : {1, 3}) {
-        const ImagePtr image = pattern_image(40001, 2, planes);
+        const ImageOwner image = pattern_image(40001, 2, planes);
         int code = 1;
         const std::string written = write_bmp_bytes(*image, &code);
         ASSERT_EQ(code, 0);
-        const ImagePtr back = read_bmp_bytes(written, &code);
+        const ImageOwner back = read_bmp_bytes(written, &code);
         ASSERT_EQ(code, 0);
         ASSERT_EQ(back->plane_count, planes);
         for (int p = 0; p < planes; ++p) {

@@ -62,7 +62,7 @@ TEST(BitmapSuite, EveryFileReadAsItIsOrRefused)
         const std::string name = entry.path().lexically_relative(suite).string();
         const std::string bytes = read_file(entry.path().string());
         int code = 1;
-        const ImagePtr image = read_bmp_bytes(bytes, &code);
+        const ImageOwner image = read_bmp_bytes(bytes, &code);
         ASSERT_LE(code, 0) << name;
         if (code < 0) {
             EXPECT_EQ(image, nullptr) << name;

@@ -12,9 +12,9 @@
 namespace {
 
 // A strongly coloured picture whose planes are easy to tell apart.
-ImagePtr coloured_image(int32_t width, int32_t height)
+ImageOwner coloured_image(int32_t width, int32_t height)
 {
-    ImagePtr image = pattern_image(width, height, 3);
+    ImageOwner image = pattern_image(width, height, 3);
     for (int32_t i = 0; i < width * height; ++i) {
         image->planes[0].samples[i] = 200 + image->planes[0].samples[i] / 8;
         image->planes[2].samples[i] = image->planes[2].samples[i] / 8;
@@ -30,10 +30,10 @@ void save_bmp(const std::string& path, const PlanarImage& image)
     std::fclose(file);
 }
 
-ImagePtr load_bmp(const std::string& path)
+ImageOwner load_bmp(const std::string& path)
 {
     int code = 1;
-    ImagePtr image = read_bmp_bytes(read_file(path), &code);
+    ImageOwner image = read_bmp_bytes(read_file(path), &code);
     EXPECT_EQ(code, 0) << path;
     return image;
 }
@@ -104,8 +104,8 @@ TEST(Jpeg, ColourAndGreyThroughBaseline)
     for (const std::string name : {"colour", "grey"}) {
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".bmp", "-o", name + ".jpg"}).status, 0);
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".jpg", "-o", name + "-back.bmp"}).status, 0);
-        const ImagePtr before = load_bmp(folder.file(name + ".bmp"));
-        const ImagePtr after = load_bmp(folder.file(name + "-back.bmp"));
+        const ImageOwner before = load_bmp(folder.file(name + ".bmp"));
+        const ImageOwner after = load_bmp(folder.file(name + "-back.bmp"));
         ASSERT_EQ(after->plane_count, before->plane_count) << name;
         ASSERT_EQ(after->x_end, 37);
         ASSERT_EQ(after->y_end, 23);
@@ -125,8 +125,8 @@ TEST(Jpeg, LosslessKeepsAllButTheLowestBit)
     for (const std::string name : {"colour", "grey"}) {
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".bmp", "-o", name + ".jpg", "-q", "lossless"}).status, 0);
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".jpg", "-o", name + "-back.bmp"}).status, 0);
-        const ImagePtr before = load_bmp(folder.file(name + ".bmp"));
-        const ImagePtr after = load_bmp(folder.file(name + "-back.bmp"));
+        const ImageOwner before = load_bmp(folder.file(name + ".bmp"));
+        const ImageOwner after = load_bmp(folder.file(name + "-back.bmp"));
         ASSERT_EQ(after->plane_count, before->plane_count) << name;
         for (int p = 0; p < before->plane_count; ++p) {
             std::vector<int32_t> even = samples(*before, p);
@@ -190,7 +190,7 @@ TEST(Jpeg, CutShortPrintsTheFirstWarningAndCompletes)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Premature end of JPEG file\n");
-    const ImagePtr out = load_bmp(folder.file("out.bmp"));
+    const ImageOwner out = load_bmp(folder.file("out.bmp"));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->x_end, 64);
     EXPECT_EQ(out->y_end, 64);
@@ -241,7 +241,7 @@ TEST_P(JpegCorpus, Converts)
         EXPECT_EQ(run.err, "");
     }
     if (c.status == 0) {
-        const ImagePtr out = load_bmp(folder.file("out.bmp"));
+        const ImageOwner out = load_bmp(folder.file("out.bmp"));
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->plane_count, c.planes);
     } else {
@@ -263,7 +263,7 @@ TEST(JpegCorpusPixels, BaselineMatchesItsSource)
     TempDir folder;
     write_file(folder.file("in.jpg"), read_file(jpeg));
     ASSERT_EQ(run_convertir(folder.path(), {"-i", "in.jpg", "-o", "out.bmp"}).status, 0);
-    const ImagePtr out = load_bmp(folder.file("out.bmp"));
+    const ImageOwner out = load_bmp(folder.file("out.bmp"));
     ASSERT_NE(out, nullptr);
     // Binary PPM: "P6\n227 149\n255\n" then red, green, blue per pixel.
     const std::string source = read_file(ppm);

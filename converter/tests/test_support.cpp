@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bmp.h"
+#include "byte_order.h"
 #include "simple_image.h"
 
 TempDir::TempDir()
@@ -112,9 +113,7 @@ RunResult run_convertir(const std::string& folder, const std::vector<std::string
 
 void put_le32(std::string& bytes, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<char>(value >> (8 * i));
-    }
+    write_le32(reinterpret_cast<uint8_t*>(&bytes[offset]), value);
 }
 
 std::string bmp_file(int32_t width, int32_t height, int bits, const std::vector<uint8_t>& pixels,
@@ -164,7 +163,7 @@ std::vector<uint8_t> reversed_grey_palette()
     return palette;
 }
 
-ImagePtr read_bmp_bytes(const std::string& bytes, int* code)
+ImageOwner read_bmp_bytes(const std::string& bytes, int* code)
 {
     std::string copy = bytes;
     FILE* file = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
@@ -174,7 +173,7 @@ ImagePtr read_bmp_bytes(const std::string& bytes, int* code)
     PlanarImage* image = nullptr;
     *code = read_bmp(file, &image);
     std::fclose(file);
-    return ImagePtr(image);
+    return ImageOwner(image);
 }
 
 std::vector<int32_t> samples(const PlanarImage& image, int plane)
@@ -183,9 +182,9 @@ std::vector<int32_t> samples(const PlanarImage& image, int plane)
     return std::vector<int32_t>(image.planes[plane].samples, image.planes[plane].samples + count);
 }
 
-ImagePtr pattern_image(int32_t width, int32_t height, int32_t plane_count)
+ImageOwner pattern_image(int32_t width, int32_t height, int32_t plane_count)
 {
-    ImagePtr image(make_simple_image(width, height, plane_count));
+    ImageOwner image(make_simple_image(width, height, plane_count));
     uint32_t state = 12345;
     for (int32_t p = 0; p < plane_count; ++p) {
         for (int32_t i = 0; i < width * height; ++i) {

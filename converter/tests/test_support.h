@@ -50,17 +50,12 @@ std::vector<uint8_t> grey_palette();          // entry i = i, i, i
 std::vector<uint8_t> reversed_grey_palette(); // entry i = 255 - i
 void put_le32(std::string& bytes, size_t offset, uint32_t value);
 
-struct ImageDeleter {
-    void operator()(PlanarImage* image) const { free_image(image); }
-};
-using ImagePtr = std::unique_ptr<PlanarImage, ImageDeleter>;
-
 // read_bmp of in-memory bytes; *code gets its result.
-ImagePtr read_bmp_bytes(const std::string& bytes, int* code);
+ImageOwner read_bmp_bytes(const std::string& bytes, int* code);
 // The samples of plane `plane`, row by row.
 std::vector<int32_t> samples(const PlanarImage& image, int plane);
 // A width x height image of 8-bit planes whose samples are a fixed pseudo-random pattern.
-ImagePtr pattern_image(int32_t width, int32_t height, int32_t plane_count);
+ImageOwner pattern_image(int32_t width, int32_t height, int32_t plane_count);
 
 // Corpus file path, or empty when the corpus is absent.
 std::string corpus_file(const std::string& relative);

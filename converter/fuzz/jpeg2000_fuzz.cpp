@@ -7,13 +7,13 @@
 
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
+#include "limited_readers.h"
 
 namespace {
 
 int64_t plane_samples(const PlanarImage* image, const ImagePlane& p)
 {
-    return int64_t{(image->x_end - image->x_origin + p.x_step - 1) / p.x_step} *
-           ((image->y_end - image->y_origin + p.y_step - 1) / p.y_step);
+    return ceil_div(image->x_end - image->x_origin, p.x_step) * ceil_div(image->y_end - image->y_origin, p.y_step);
 }
 
 // The lossless code stream of `image` decodes to its very samples (up to 16 bits,

@@ -27,14 +27,14 @@ testing::AssertionResult reads_like_openjpeg(const fs::path& folder, const std::
     if (run.status != 0) {
         return testing::AssertionFailure() << "convertir cannot read " << name << ": " << run.out << run.err;
     }
-    const ImagePtr ours = read_bitmap(folder / "back.bmp");
+    const ImageOwner ours = read_bitmap(folder / "back.bmp");
     const Bytes bytes = read_file(folder / name);
     const int64_t start = find_jp2_codestream(bytes.data(), static_cast<int64_t>(bytes.size()));
     if (start < 0) {
         return testing::AssertionFailure() << name << " holds no code stream";
     }
     write_file(folder / "stream", bytes.data() + start, bytes.size() - static_cast<size_t>(start));
-    const ImagePtr theirs = reference_decode(folder / "stream", folder);
+    const ImageOwner theirs = reference_decode(folder / "stream", folder);
     if (!ours || !theirs) {
         return testing::AssertionFailure() << "no picture of " << name;
     }
@@ -53,8 +53,8 @@ TEST(ConvertirJpeg2000, BudgetsAreNeverExceeded)
         GTEST_SKIP() << "opj_decompress absent";
     }
     TempDir dir;
-    const ImagePtr images[] = {make_photo(37, 23, 1), make_photo(50, 31, 3)};
-    for (const ImagePtr& image : images) {
+    const ImageOwner images[] = {make_photo(37, 23, 1), make_photo(50, 31, 3)};
+    for (const ImageOwner& image : images) {
         ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *image));
         const int64_t raw = int64_t{image->x_end} * image->y_end * image->plane_count;
         const auto file_size = static_cast<int64_t>(fs::file_size(dir.path() / "in.bmp"));

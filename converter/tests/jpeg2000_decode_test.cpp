@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int decode_bytes(const Bytes& bytes, ImagePtr* image = nullptr)
+int decode_bytes(const Bytes& bytes, ImageOwner* image = nullptr)
 {
     PlanarImage* out = nullptr;
     const int result = decode_jpeg2000(bytes.data(), static_cast<int64_t>(bytes.size()), &out);
@@ -24,7 +24,7 @@ int decode_bytes(const Bytes& bytes, ImagePtr* image = nullptr)
     } else {
         EXPECT_EQ(out, nullptr);
     }
-    ImagePtr owned(out);
+    ImageOwner owned(out);
     if (image != nullptr) {
         *image = std::move(owned);
     }
@@ -52,7 +52,7 @@ TEST(DecodeConformance, EightBitStreamsMatchOpenJpegsDecoder)
     TempDir dir;
     for (const char* name : kEightBit) {
         const Bytes bytes = read_file(corpus_path(kConformance / name));
-        ImagePtr ours;
+        ImageOwner ours;
         ASSERT_GT(decode_bytes(bytes, &ours), 0) << name;
         ASSERT_TRUE(ours->plane_count == 1 || ours->plane_count == 3) << name;
         for (int32_t c = 0; c < ours->plane_count; ++c) {
@@ -62,7 +62,7 @@ TEST(DecodeConformance, EightBitStreamsMatchOpenJpegsDecoder)
         const int64_t start = find_jp2_codestream(bytes.data(), static_cast<int64_t>(bytes.size()));
         ASSERT_GE(start, 0) << name;
         write_file(dir.path() / "stream", bytes.data() + start, bytes.size() - static_cast<size_t>(start));
-        const ImagePtr theirs = reference_decode(dir.path() / "stream", dir.path());
+        const ImageOwner theirs = reference_decode(dir.path() / "stream", dir.path());
         ASSERT_TRUE(theirs) << name;
         EXPECT_TRUE(same_pixels(*ours, *theirs)) << name;
     }
@@ -91,7 +91,7 @@ TEST(DecodeConformance, OtherStreamsKeepTheirDepthsAndGrids)
         GTEST_SKIP() << "conformance streams absent";
     }
     for (const Case& c : cases) {
-        ImagePtr image;
+        ImageOwner image;
         ASSERT_GT(decode_bytes(read_file(corpus_path(kConformance / c.name)), &image), 0) << c.name;
         EXPECT_EQ(image->plane_count, c.planes) << c.name;
         EXPECT_EQ(image->planes[0].precision, c.precision) << c.name;
@@ -102,7 +102,7 @@ TEST(DecodeConformance, OtherStreamsKeepTheirDepthsAndGrids)
 
 Bytes small_stream(int32_t codestream_only)
 {
-    const ImagePtr image = make_photo(40, 30, 3);
+    const ImageOwner image = make_photo(40, 30, 3);
     Bytes buffer(4000);
     const Jpeg2000Params params{4000, 1, 6, 1, codestream_only};
     buffer.resize(static_cast<size_t>(encode_jpeg2000(image.get(), buffer.data(), 4000, &params)));
@@ -183,7 +183,7 @@ TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
 {
     TempDir dir;
     const Bytes stream = small_stream(0);
-    const auto read = [&](const Bytes& contents, const char* mode, ImagePtr* image) {
+    const auto read = [&](const Bytes& contents, const char* mode, ImageOwner* image) {
         const fs::path path = dir.path() / "file";
         write_file(path, contents.data(), contents.size());
         FILE* file = std::fopen(path.c_str(), mode);
@@ -193,7 +193,7 @@ TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
         image->reset(out);
         return result;
     };
-    ImagePtr image;
+    ImageOwner image;
     EXPECT_EQ(read(stream, "rb", &image), 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->x_end, 40);
