@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "bmp.h"
+#include "jp2_colour.h"
 #include "jpeg2000.h"
 #include "jpeg_codec.h"
 #include "output_file.h"
@@ -139,6 +140,7 @@ int read_input(const char* path, PlanarImage** image)
     }
     buffer_input_stream(input);
     const Format format = sniff_format(input);
+    Jp2Colour colour = Jp2Colour::as_coded;
     int code = -1;
     switch (format) {
     case Format::bmp:
@@ -149,7 +151,7 @@ int read_input(const char* path, PlanarImage** image)
         break;
     case Format::jp2:
     case Format::j2k:
-        code = read_jpeg2000_file(input, image);
+        code = read_jpeg2000_file_in_colour(input, image, &colour);
         break;
     case Format::unknown:
         std::fclose(input);
@@ -158,11 +160,16 @@ int read_input(const char* path, PlanarImage** image)
     }
     std::fclose(input);
     if (code == 0) {
+        if (colour == Jp2Colour::left_as_coded) {
+            std::fprintf(stderr, "jasper: %s: its colour space is not converted; the samples are written as coded\n",
+                         path);
+        }
         return 0;
     }
     const char* why = code == -2 ? "not enough memory, or the picture is too large"
                       : code == -4 && format == Format::jpg ? "its colours are neither grey nor RGB"
                       : code == -5 ? "a bitmap layout that is not read (8 or 24 bits, uncompressed, is)"
+                      : code == -6 ? "its colour boxes are damaged or do not fit its code stream"
                                    : "the file is damaged or cut short";
     std::fprintf(stderr, "jasper: cannot read %s: %s (error %d)\n", path, why, code);
     return 1;
