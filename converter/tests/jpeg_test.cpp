@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include "bmp.h"
+#include "jpeg2000.h"
 #include "test_support.h"
 
 namespace {
@@ -95,6 +96,107 @@ std::string cmyk_jpeg()
     std::free(buffer);
     return bytes;
 }
+
+// A grey JPEG of `precision` bits whose sample at (x, y) is (x + 7 * y) limited to
+// the precision's range, made through the library's interface for that precision:
+// lossless (predictor 1, no point transform) or, for 12 bits, lossy as well.
+template <typename Sample>
+std::string deep_jpeg(int32_t width, int32_t height, int precision, bool lossless,
+                      JDIMENSION (*write)(j_compress_ptr, Sample**, JDIMENSION))
+{
+    jpeg_compress_struct encoder{};
+    jpeg_error_mgr errors{};
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    encoder.image_width = static_cast<JDIMENSION>(width);
+    encoder.image_height = static_cast<JDIMENSION>(height);
+    encoder.input_components = 1;
+    encoder.in_color_space = JCS_GRAYSCALE;
+    encoder.data_precision = precision;
+    jpeg_set_defaults(&encoder);
+    if (lossless) {
+        jpeg_enable_lossless(&encoder, 1, 0);
+    }
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<Sample> row(static_cast<size_t>(width));
+    while (encoder.next_scanline < encoder.image_height) {
+        for (int32_t x = 0; x < width; ++x) {
+            row[x] = static_cast<Sample>((x + 7 * encoder.next_scanline) % (1 << precision));
+        }
+        Sample* rows[1] = {row.data()};
+        write(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    std::string bytes(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+struct DepthCase {
+    const char* name;
+    int precision;
+    bool lossless;
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JpegDepth : public testing::TestWithParam<DepthCase> {};
+
+// A JPEG whose samples are not 8-bit keeps its precision: the bitmap and JPEG
+// writers refuse it as they refuse any deeper plane (never a picture too dark or
+// too bright reported as a success), while JPEG 2000 carries it, lossless ones
+// sample for sample.
+TEST_P(JpegDepth, KeepsItsPrecision)
+{
+    const DepthCase& c = GetParam();
+    constexpr int32_t kWidth = 40;
+    constexpr int32_t kHeight = 9;
+    TempDir folder;
+    write_file(folder.file("in.jpg"), c.precision <= 8    ? deep_jpeg<JSAMPLE>(kWidth, kHeight, c.precision, c.lossless,
+                                                                               jpeg_write_scanlines)
+                                      : c.precision <= 12 ? deep_jpeg<J12SAMPLE>(kWidth, kHeight, c.precision,
+                                                                                 c.lossless, jpeg12_write_scanlines)
+                                                          : deep_jpeg<J16SAMPLE>(kWidth, kHeight, c.precision,
+                                                                                 c.lossless, jpeg16_write_scanlines));
+    for (const char* refused : {"out.bmp", "out.jpg"}) {
+        const RunResult run = run_convertir(folder.path(), {"-i", "in.jpg", "-o", refused});
+        EXPECT_EQ(run.status, 1) << refused;
+        EXPECT_EQ(run.out, "error -4 occured") << refused;
+        EXPECT_EQ(run.err, "") << refused;
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.jpg"});
+
+    ASSERT_EQ(run_convertir(folder.path(), {"-i", "in.jpg", "-o", "out.j2k"}).status, 0);
+    const std::string stream = read_file(folder.file("out.j2k"));
+    PlanarImage* decoded = nullptr;
+    ASSERT_GT(decode_jpeg2000(reinterpret_cast<const uint8_t*>(stream.data()), static_cast<int64_t>(stream.size()),
+                              &decoded),
+              0);
+    const ImageOwner image(decoded);
+    ASSERT_EQ(image->plane_count, 1);
+    EXPECT_EQ(image->planes[0].precision, c.precision);
+    if (c.lossless) {
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(image->planes[0].samples[y * kWidth + x], (x + 7 * y) % (1 << c.precision)) << x << "," << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Precisions, JpegDepth,
+                         testing::Values(DepthCase{"LosslessTwoBits", 2, true}, DepthCase{"LosslessSixBits", 6, true},
+                                         DepthCase{"LosslessTwelveBits", 12, true},
+                                         DepthCase{"LossyTwelveBits", 12, false},
+                                         DepthCase{"LosslessSixteenBits", 16, true}),
+                         [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
 
 TEST(Jpeg, ColourAndGreyThroughBaseline)
 {
@@ -218,7 +320,7 @@ const CorpusCase kCorpus[] = {
     {"Subsampled422", "jpeg/video-001.q50.422.jpeg", 0, 3, "", false},
     {"ProgressiveWithScansMissing", "jpeg/video-001.progressive.truncated.jpeg", 0, 3, "", false},
     {"Cmyk", "jpeg/video-001.cmyk.jpeg", 1, 0, "error -4 occured", false},
-    {"TwelveBit", "jpeg/monkey12.jpg", 1, 0, "", true},
+    {"TwelveBit", "jpeg/monkey12.jpg", 1, 0, "error -4 occured", false},
 };
 
 class JpegCorpus : public testing::TestWithParam<CorpusCase> {};
