@@ -89,11 +89,20 @@ bool write_jpeg2000(FileType type, const PlanarImage* image, const Settings& set
         std::fwrite(buffer, 1, static_cast<size_t>(produced), output);
     }
     std::free(buffer);
-    if (produced <= 0) {
-        print_code_message(produced);
-        return false;
+    if (produced > 0) {
+        return true;
     }
-    return true;
+    print_code_message(produced);
+    if (produced == 0) {
+        // The code has no message of its own, and the run must still say why it failed.
+        if (jpeg2000_encodable(image)) {
+            std::fprintf(stderr, "cannot code the image as JPEG2000 in %.0f bytes: too few for its headers and data\n",
+                         budget);
+        } else {
+            std::fprintf(stderr, "cannot code the image as JPEG2000: its planes are beyond what the coder takes\n");
+        }
+    }
+    return false;
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ int compute_step_sizes(int32_t resolutions, int32_t precision, int32_t lossy, Jp
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
                     const Jpeg2000Params* params);
 
+// true when encode_jpeg2000 can code the image at all: 1 to 16384 planes of 1 to
+// 31 bits with steps 1 to 255, every plane holding samples, an area with a
+// non-negative origin. Its 0 for such an image means the library could not fit the
+// output into the budget.
+bool jpeg2000_encodable(const PlanarImage* image);
+
 // The whole image coded reversibly (5/3, no quantisation, one layer) without any
 // byte limit, so that it always decodes to exactly its samples, otherwise as
 // encode_jpeg2000: the byte count (> 0) and the output in a new block *out (release

@@ -434,6 +434,12 @@ bool make_plan(const PlanarImage* image, int32_t resolutions, int32_t layers, bo
 
 }  // namespace
 
+bool jpeg2000_encodable(const PlanarImage* image)
+{
+    Plan plan{};
+    return image != nullptr && make_plan(image, 1, 1, false, &plan);
+}
+
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
                     const Jpeg2000Params* params)
 {

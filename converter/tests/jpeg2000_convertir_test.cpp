@@ -81,7 +81,10 @@ TEST(ConvertirJpeg2000, BudgetsAreNeverExceeded)
                 if (run.status != 0) {
                     EXPECT_LT(budget.bytes, 1000) << what;
                     EXPECT_EQ(run.status, 1) << what;
-                    EXPECT_EQ(run.out + run.err, "") << what;
+                    EXPECT_EQ(run.out, "") << what;
+                    EXPECT_EQ(run.err, "cannot code the image as JPEG2000 in " + std::to_string(budget.bytes) +
+                                           " bytes: too few for its headers and data\n")
+                        << what;
                     EXPECT_FALSE(fs::exists(dir.path() / output)) << what;
                     continue;
                 }
@@ -111,27 +114,36 @@ TEST(ConvertirJpeg2000, TwentyKilobytesOfAPhotograph)
     }
 }
 
-// No room for the headers: status 1, nothing printed (the encoder's code 0 has no
-// message), and a file already at the output path is kept.
-TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsQuietly)
+// No room for the headers: status 1, one line on standard error saying so (the
+// encoder's code 0 has no message on standard output), and a file already at the
+// output path is kept. A 3 x 3 picture's default budget, its 27 raw bytes, is such a
+// budget too.
+TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsWithAMessage)
 {
     TempDir dir;
     ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *make_photo(20, 20, 3)));
+    ASSERT_TRUE(write_bitmap(dir.path() / "tiny.bmp", *make_photo(3, 3, 3)));
     write_file(dir.path() / "kept.jp2", reinterpret_cast<const uint8_t*>("old"), 3);
-    const std::vector<std::string> cases[] = {
-        {"-s", "10", "-o", "out.j2k"},
-        {"-s", "10", "-o", "out.jp2"},
-        {"-s", "85", "-o", "out.jp2"},  // exactly the JP2 boxes
-        {"-s", "10", "-o", "kept.jp2"},
+    struct Case {
+        std::vector<std::string> args;
+        const char* budget;
     };
-    for (const std::vector<std::string>& c : cases) {
-        std::vector<std::string> args = {"-i", "in.bmp"};
-        args.insert(args.end(), c.begin(), c.end());
-        const RunResult run = convertir(dir.path(), args);
-        EXPECT_EQ(run.status, 1) << c[1] << " " << c[3];
-        EXPECT_EQ(run.out, "") << c[1] << " " << c[3];
-        EXPECT_EQ(run.err, "") << c[1] << " " << c[3];
-        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2"}));
+    const Case cases[] = {
+        {{"-i", "in.bmp", "-s", "10", "-o", "out.j2k"}, "10"},
+        {{"-i", "in.bmp", "-s", "10", "-o", "out.jp2"}, "10"},
+        {{"-i", "in.bmp", "-s", "85", "-o", "out.jp2"}, "85"},  // exactly the JP2 boxes
+        {{"-i", "in.bmp", "-s", "10", "-o", "kept.jp2"}, "10"},
+        {{"-i", "tiny.bmp", "-o", "out.jp2"}, "27"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = convertir(dir.path(), c.args);
+        const std::string what = c.args[1] + " " + c.args.back();
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_EQ(run.out, "") << what;
+        EXPECT_EQ(run.err, std::string("cannot code the image as JPEG2000 in ") + c.budget +
+                               " bytes: too few for its headers and data\n")
+            << what;
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2", "tiny.bmp"}));
     }
     const Bytes kept = read_file(dir.path() / "kept.jp2");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
