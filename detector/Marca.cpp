@@ -79,11 +79,8 @@ int EjecutarMarca(int argc, char** argv, std::FILE* err)
         Avisar(err, salida.Error());
         return kSalidaFalloMarca;
     }
-    if (EscribirBmpEn(&*destino, f) != kBmpEscrito) {
-        Avisar(err, std::string("no se puede escribir out.bmp: ") + std::strerror(errno));
-        return kSalidaFalloMarca;
-    }
-    if (!salida.Confirmar()) {
+    // A write that fails leaves its cause in the set, and the confirmation fails.
+    if (EscribirBmpEn(&*destino, f) != kBmpEscrito || !salida.Confirmar()) {
         Avisar(err, salida.Error());
         return kSalidaFalloMarca;
     }
