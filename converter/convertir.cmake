@@ -32,8 +32,9 @@ add_executable(convertir_tests
 target_link_libraries(convertir_tests PRIVATE convertir_cli converter_core GTest::gtest_main)
 target_compile_definitions(convertir_tests PRIVATE
     CONVERTIR_PATH="$<TARGET_FILE:convertir>"
+    FALLOS_ES="$<TARGET_FILE:fallos_es>"
     QVE_CORPUS_DIR="${QVE_CORPUS_DIR}")
-add_dependencies(convertir_tests convertir)
+add_dependencies(convertir_tests convertir fallos_es)
 gtest_discover_tests(convertir_tests DISCOVERY_TIMEOUT 60)
 
 if(QVE_FUZZ)

@@ -7,10 +7,11 @@
 // Status 0 after a conversion, 1 after any failure. The whole input is read into one
 // PlanarImage before the output is written; the output appears only when complete.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 
 #include "bmp.h"
 #include "file_type.h"
@@ -177,7 +178,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (!output.commit()) {
-        std::fprintf(stderr, "failed to write %s\n", settings.output_path);
+        std::fprintf(stderr, "failed to write %s: %s\n", settings.output_path, std::strerror(errno));
         return 1;
     }
     return 0;

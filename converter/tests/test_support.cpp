@@ -69,7 +69,7 @@ bool file_exists(const std::string& path)
 }
 
 RunResult run_convertir(const std::string& folder, const std::vector<std::string>& args, long file_size_limit,
-                        bool size_signal)
+                        bool size_signal, const std::vector<std::string>& environment)
 {
     TempDir streams;
     const std::string out_path = streams.file("out");
@@ -98,6 +98,9 @@ RunResult run_convertir(const std::string& folder, const std::vector<std::string
             signal(SIGXFSZ, size_signal ? SIG_DFL : SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (const std::string& variable : environment) {
+            putenv(const_cast<char*>(variable.c_str()));
         }
         execv(CONVERTIR_PATH, argv.data());
         _exit(127);

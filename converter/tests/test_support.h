@@ -37,9 +37,11 @@ struct RunResult {
 
 // Runs convertir (as argv[0] "convertir") in `folder`; a file_size_limit >= 0 caps the
 // size of every file it writes: writes beyond fail as on a full disk or, with
-// size_signal, the process gets SIGXFSZ.
+// size_signal, the process gets SIGXFSZ. `environment` ("NAME=VALUE") is added to
+// its environment.
 RunResult run_convertir(const std::string& folder, const std::vector<std::string>& args,
-                        long file_size_limit = -1, bool size_signal = false);
+                        long file_size_limit = -1, bool size_signal = false,
+                        const std::vector<std::string>& environment = {});
 
 // Bitmap files laid out as convertir writes them (5904 pixels per metre, offset 54 or
 // 1078). `pixels` holds the rows top row first without padding: palette indices for
