@@ -6,6 +6,7 @@ target_sources(converter_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_codestream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_encode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_decode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_threads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jp2_boxes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jp2_colour.cpp)
 target_link_libraries(converter_core PUBLIC PkgConfig::OPENJPEG PkgConfig::LCMS2)

@@ -65,5 +65,11 @@ int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length);
 // for the image runs out.
 int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
 
+// The threads OpenJPEG codes and decodes with: the count in the environment
+// variable QVE_THREADS when it is a whole number from 1 to 64, otherwise the
+// processors online. 1 is the calling thread alone. The coded bytes are the same
+// whatever the count.
+int32_t jpeg2000_threads();
+
 // Most samples, all planes together, of an image the decoder makes (1 GiB of samples).
 constexpr int64_t kJpeg2000MaxSamples = int64_t{1} << 28;

@@ -13,6 +13,7 @@
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
+#include "jpeg2000_threads.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** o
         opj_dparameters_t parameters;
         opj_set_default_decoder_parameters(&parameters);
         if (opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_TRUE) &&
-            opj_codec_set_threads(codec, 0) && opj_read_header(stream, codec, &decoded) &&
+            opj_codec_set_threads(codec, library_threads()) && opj_read_header(stream, codec, &decoded) &&
             header_is_acceptable(decoded, max_samples) && opj_decode(codec, stream, decoded) &&
             opj_end_decompress(codec, stream) && components_complete(decoded)) {
             *out = make_planar_image(decoded);

@@ -15,6 +15,7 @@
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
+#include "jpeg2000_threads.h"
 
 namespace {
 
@@ -164,7 +165,8 @@ int32_t extra_level_shift(const Plan& plan, const ImagePlane& plane)
 }
 
 // The library's image: every plane copied (the library codes a single tile in
-// place), limited to its precision's range.
+// place), limited to its precision's range. Its sample arrays are ours to fill, so
+// they are not first cleared as opj_image_create would, and ask for huge pages.
 opj_image_t* make_library_image(const Plan& plan)
 {
     const PlanarImage* image = plan.image;
@@ -185,9 +187,19 @@ opj_image_t* make_library_image(const Plan& plan)
     const OPJ_COLOR_SPACE space = image->plane_count == 3   ? OPJ_CLRSPC_SRGB
                                   : image->plane_count == 1 ? OPJ_CLRSPC_GRAY
                                                             : OPJ_CLRSPC_UNSPECIFIED;
-    opj_image_t* out = opj_image_create(static_cast<OPJ_UINT32>(image->plane_count), parms.data(), space);
+    opj_image_t* out = opj_image_tile_create(static_cast<OPJ_UINT32>(image->plane_count), parms.data(), space);
     if (out == nullptr) {
         return nullptr;
+    }
+    for (OPJ_UINT32 i = 0; i < out->numcomps; ++i) {
+        opj_image_comp_t& c = out->comps[i];
+        const size_t bytes = size_t{c.w} * c.h * sizeof(OPJ_INT32);
+        c.data = static_cast<OPJ_INT32*>(opj_image_data_alloc(bytes));
+        if (c.data == nullptr) {
+            opj_image_destroy(out);
+            return nullptr;
+        }
+        prefer_huge_pages(c.data, bytes);
     }
     out->x0 = static_cast<OPJ_UINT32>(image->x_origin);
     out->y0 = static_cast<OPJ_UINT32>(image->y_origin);
@@ -215,7 +227,9 @@ opj_image_t* make_library_image(const Plan& plan)
                 const int64_t v = std::clamp<int64_t>(src[x], lo, hi);
                 dst[x] = static_cast<OPJ_INT32>(v - shift);
             }
+            std::fill(dst + cols, dst + c.w, 0);
         }
+        std::fill(c.data + rows * static_cast<int64_t>(c.w), c.data + static_cast<int64_t>(c.h) * c.w, 0);
     }
     return out;
 }
@@ -312,7 +326,7 @@ bool encode_once(const Plan& plan, double limit, Sink* sink)
         opj_stream_set_skip_function(stream, sink_skip);
         opj_stream_set_seek_function(stream, sink_seek);
         opj_stream_set_user_data(stream, sink, nullptr);
-        ok = opj_setup_encoder(codec, &parameters, &setup_image) && opj_codec_set_threads(codec, 0) &&
+        ok = opj_setup_encoder(codec, &parameters, &setup_image) && opj_codec_set_threads(codec, library_threads()) &&
              opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
              opj_end_compress(codec, stream);
     }

@@ -39,6 +39,12 @@ void* alloc_zeroed(size_t size);
 // A zero-filled sample array of `count` samples (released with free_image), or null.
 int32_t* alloc_samples(size_t count);
 
+// Asks the kernel for transparent huge pages over the whole 2 MiB pages within
+// block[0, bytes), for blocks of several megabytes: faulting in a big picture
+// 4 KiB at a time costs a good part of a conversion, in virtual machines above
+// all. Changes neither the contents nor how the block is released.
+void prefer_huge_pages(void* block, size_t bytes);
+
 // Releases the image, its planes and their samples; accepts null and null samples.
 void free_image(PlanarImage* image);
 

@@ -1,11 +1,15 @@
 // The real convertir writing and reading .j2k and .jp2 files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "jp2_boxes.h"
+#include "jpeg2000.h"
 #include "jpeg2000_test_support.h"
 
 namespace fs = std::filesystem;
@@ -45,8 +49,8 @@ testing::AssertionResult reads_like_openjpeg(const fs::path& folder, const std::
 }
 
 // -s and -r never give more bytes than asked, counting the JP2 boxes; what fits
-// decodes like OpenJPEG decodes it; a budget that cannot be kept fails quietly
-// with status 1 and no output. Grey and colour, odd sizes, both file kinds.
+// decodes like OpenJPEG decodes it; a budget that cannot be kept fails with status
+// 1, a line on standard error and no output. Grey and colour, odd sizes, both file kinds.
 TEST(ConvertirJpeg2000, BudgetsAreNeverExceeded)
 {
     if (!have_reference_decoder()) {
@@ -183,6 +187,58 @@ TEST(ConvertirJpeg2000, ConformanceStreamsBecomeBitmapsOrAreRefused)
             EXPECT_EQ(folder_entries(deep.path()), std::vector<std::string>{stream});
         }
     }
+}
+
+// OpenJPEG's threads change nothing in the files: convertir's lossless, -r and -s
+// results and jasper's lossless one are the very same bytes with 1, 2 and 3
+// threads, and so are the bitmaps decoded from them.
+TEST(Jpeg2000Threads, SameBytesWhateverTheCount)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *make_photo(700, 500, 3)));
+    struct Step {
+        const char* program;
+        std::vector<std::string> args;
+        const char* output;
+    };
+    const Step steps[] = {
+        {CONVERTIR_PATH, {"-i", "in.bmp", "-o", "lossless.jp2"}, "lossless.jp2"},
+        {CONVERTIR_PATH, {"-i", "in.bmp", "-o", "ratio.j2k", "-r", "20"}, "ratio.j2k"},
+        {CONVERTIR_PATH, {"-i", "in.bmp", "-o", "size.jp2", "-s", "20k"}, "size.jp2"},
+        {JASPER_PATH, {"-f", "in.bmp", "-F", "jasper.jp2", "-T", "jp2"}, "jasper.jp2"},
+        {CONVERTIR_PATH, {"-i", "ratio.j2k", "-o", "ratio.bmp"}, "ratio.bmp"},
+        {JASPER_PATH, {"-f", "size.jp2", "-F", "size.bmp", "-T", "bmp"}, "size.bmp"},
+    };
+    std::map<std::string, Bytes> first;
+    for (const char* threads : {"1", "2", "3"}) {
+        for (const Step& step : steps) {
+            const RunResult run =
+                run_program(step.program, step.args, dir.path(), {std::string("QVE_THREADS=") + threads});
+            ASSERT_EQ(run.status, 0) << step.output << " with " << threads << ": " << run.err;
+            const Bytes bytes = read_file(dir.path() / step.output);
+            if (first.count(step.output) == 0) {
+                first[step.output] = bytes;
+            } else {
+                EXPECT_TRUE(bytes == first[step.output]) << step.output << " with " << threads << " threads";
+            }
+        }
+    }
+}
+
+// QVE_THREADS sets the count when it is a whole number from 1 to 64; anything
+// else leaves the processors online.
+TEST(Jpeg2000Threads, CountFromTheEnvironment)
+{
+    const int32_t online = static_cast<int32_t>(std::min<long>(std::max<long>(sysconf(_SC_NPROCESSORS_ONLN), 1), 64));
+    const std::pair<const char*, int32_t> cases[] = {
+        {"1", 1}, {"3", 3}, {"64", 64}, {"0", online}, {"65", online}, {"-2", online}, {"2x", online}, {"", online},
+    };
+    for (const auto& [value, expected] : cases) {
+        setenv("QVE_THREADS", value, 1);
+        EXPECT_EQ(jpeg2000_threads(), expected) << '"' << value << '"';
+    }
+    unsetenv("QVE_THREADS");
+    EXPECT_EQ(jpeg2000_threads(), online);
 }
 
 }  // namespace

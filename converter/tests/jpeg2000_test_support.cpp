@@ -211,7 +211,8 @@ bool write_bitmap(const fs::path& path, const PlanarImage& image)
     return std::fclose(file) == 0 && code == 0;
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& folder)
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
+                      const std::vector<std::string>& environment)
 {
     const TempDir streams;
     const fs::path out_path = streams.path() / "out";
@@ -229,6 +230,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) {
             _exit(126);
+        }
+        for (const std::string& variable : environment) {
+            putenv(const_cast<char*>(variable.c_str()));
         }
         execv(program.c_str(), argv.data());
         _exit(127);

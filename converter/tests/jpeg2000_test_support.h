@@ -54,9 +54,10 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` (convertir or jasper, by absolute path) with `args` in `folder`.
+// Runs `program` (convertir or jasper, by absolute path) with `args` in `folder`,
+// with the variables `environment` ("NAME=VALUE") added to its environment.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& folder);
+                      const std::filesystem::path& folder, const std::vector<std::string>& environment = {});
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
