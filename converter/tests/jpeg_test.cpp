@@ -70,39 +70,12 @@ JpegFacts inspect_jpeg(const std::string& path)
     return facts;
 }
 
-std::string cmyk_jpeg()
-{
-    jpeg_compress_struct encoder{};
-    jpeg_error_mgr errors{};
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = 8;
-    encoder.image_height = 8;
-    encoder.input_components = 4;
-    encoder.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&encoder);
-    jpeg_start_compress(&encoder, TRUE);
-    std::vector<JSAMPLE> row(8 * 4, 100);
-    while (encoder.next_scanline < encoder.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&encoder, rows, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    jpeg_destroy_compress(&encoder);
-    std::string bytes(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
-}
-
-// A grey JPEG of `precision` bits whose sample at (x, y) is (x + 7 * y) limited to
-// the precision's range, made through the library's interface for that precision:
-// lossless (predictor 1, no point transform) or, for 12 bits, lossy as well.
+// A JPEG made in memory through the library's interface for `precision`: `sample`
+// gives component c at (x, y); lossless (predictor 1, no point transform) or lossy.
 template <typename Sample>
-std::string deep_jpeg(int32_t width, int32_t height, int precision, bool lossless,
-                      JDIMENSION (*write)(j_compress_ptr, Sample**, JDIMENSION))
+std::string memory_jpeg(int32_t width, int32_t height, int components, J_COLOR_SPACE space, int precision,
+                        bool lossless, JDIMENSION (*write)(j_compress_ptr, Sample**, JDIMENSION),
+                        int32_t (*sample)(int32_t x, int32_t y, int c))
 {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
@@ -113,18 +86,21 @@ std::string deep_jpeg(int32_t width, int32_t height, int precision, bool lossles
     jpeg_mem_dest(&encoder, &buffer, &size);
     encoder.image_width = static_cast<JDIMENSION>(width);
     encoder.image_height = static_cast<JDIMENSION>(height);
-    encoder.input_components = 1;
-    encoder.in_color_space = JCS_GRAYSCALE;
+    encoder.input_components = components;
+    encoder.in_color_space = space;
     encoder.data_precision = precision;
     jpeg_set_defaults(&encoder);
     if (lossless) {
         jpeg_enable_lossless(&encoder, 1, 0);
     }
     jpeg_start_compress(&encoder, TRUE);
-    std::vector<Sample> row(static_cast<size_t>(width));
+    std::vector<Sample> row(static_cast<size_t>(width) * components);
     while (encoder.next_scanline < encoder.image_height) {
         for (int32_t x = 0; x < width; ++x) {
-            row[x] = static_cast<Sample>((x + 7 * encoder.next_scanline) % (1 << precision));
+            for (int c = 0; c < components; ++c) {
+                row[static_cast<size_t>(x) * components + c] =
+                    static_cast<Sample>(sample(x, static_cast<int32_t>(encoder.next_scanline), c));
+            }
         }
         Sample* rows[1] = {row.data()};
         write(&encoder, rows, 1);
@@ -136,15 +112,52 @@ std::string deep_jpeg(int32_t width, int32_t height, int precision, bool lossles
     return bytes;
 }
 
+std::string cmyk_jpeg()
+{
+    return memory_jpeg<JSAMPLE>(8, 8, 4, JCS_CMYK, 8, false, jpeg_write_scanlines,
+                                [](int32_t, int32_t, int) { return 100; });
+}
+
+// The grey sample at (x, y) of the deep pictures below, within `precision` bits.
+int32_t ramp(int32_t x, int32_t y, int precision)
+{
+    return (x + 7 * y) % (1 << precision);
+}
+
+template <int kPrecision>
+int32_t ramp_of(int32_t x, int32_t y, int)
+{
+    return ramp(x, y, kPrecision);
+}
+
 struct DepthCase {
     const char* name;
     int precision;
     bool lossless;
+    std::string (*file)();
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+constexpr int32_t kDeepWidth = 40;
+constexpr int32_t kDeepHeight = 9;
+
+template <int kPrecision, bool kLossless>
+std::string deep_jpeg()
+{
+    if constexpr (kPrecision <= 8) {
+        return memory_jpeg<JSAMPLE>(kDeepWidth, kDeepHeight, 1, JCS_GRAYSCALE, kPrecision, kLossless,
+                                    jpeg_write_scanlines, ramp_of<kPrecision>);
+    } else if constexpr (kPrecision <= 12) {
+        return memory_jpeg<J12SAMPLE>(kDeepWidth, kDeepHeight, 1, JCS_GRAYSCALE, kPrecision, kLossless,
+                                      jpeg12_write_scanlines, ramp_of<kPrecision>);
+    } else {
+        return memory_jpeg<J16SAMPLE>(kDeepWidth, kDeepHeight, 1, JCS_GRAYSCALE, kPrecision, kLossless,
+                                      jpeg16_write_scanlines, ramp_of<kPrecision>);
+    }
 }
 
 class JpegDepth : public testing::TestWithParam<DepthCase> {};
@@ -156,15 +169,8 @@ class JpegDepth : public testing::TestWithParam<DepthCase> {};
 TEST_P(JpegDepth, KeepsItsPrecision)
 {
     const DepthCase& c = GetParam();
-    constexpr int32_t kWidth = 40;
-    constexpr int32_t kHeight = 9;
     TempDir folder;
-    write_file(folder.file("in.jpg"), c.precision <= 8    ? deep_jpeg<JSAMPLE>(kWidth, kHeight, c.precision, c.lossless,
-                                                                               jpeg_write_scanlines)
-                                      : c.precision <= 12 ? deep_jpeg<J12SAMPLE>(kWidth, kHeight, c.precision,
-                                                                                 c.lossless, jpeg12_write_scanlines)
-                                                          : deep_jpeg<J16SAMPLE>(kWidth, kHeight, c.precision,
-                                                                                 c.lossless, jpeg16_write_scanlines));
+    write_file(folder.file("in.jpg"), c.file());
     for (const char* refused : {"out.bmp", "out.jpg"}) {
         const RunResult run = run_convertir(folder.path(), {"-i", "in.jpg", "-o", refused});
         EXPECT_EQ(run.status, 1) << refused;
@@ -183,19 +189,20 @@ TEST_P(JpegDepth, KeepsItsPrecision)
     ASSERT_EQ(image->plane_count, 1);
     EXPECT_EQ(image->planes[0].precision, c.precision);
     if (c.lossless) {
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                ASSERT_EQ(image->planes[0].samples[y * kWidth + x], (x + 7 * y) % (1 << c.precision)) << x << "," << y;
+        for (int32_t y = 0; y < kDeepHeight; ++y) {
+            for (int32_t x = 0; x < kDeepWidth; ++x) {
+                ASSERT_EQ(image->planes[0].samples[y * kDeepWidth + x], ramp(x, y, c.precision)) << x << "," << y;
             }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Precisions, JpegDepth,
-                         testing::Values(DepthCase{"LosslessTwoBits", 2, true}, DepthCase{"LosslessSixBits", 6, true},
-                                         DepthCase{"LosslessTwelveBits", 12, true},
-                                         DepthCase{"LossyTwelveBits", 12, false},
-                                         DepthCase{"LosslessSixteenBits", 16, true}),
+                         testing::Values(DepthCase{"LosslessTwoBits", 2, true, deep_jpeg<2, true>},
+                                         DepthCase{"LosslessSixBits", 6, true, deep_jpeg<6, true>},
+                                         DepthCase{"LosslessTwelveBits", 12, true, deep_jpeg<12, true>},
+                                         DepthCase{"LossyTwelveBits", 12, false, deep_jpeg<12, false>},
+                                         DepthCase{"LosslessSixteenBits", 16, true, deep_jpeg<16, true>}),
                          [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
 
 TEST(Jpeg, ColourAndGreyThroughBaseline)

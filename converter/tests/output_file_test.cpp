@@ -26,6 +26,12 @@ std::string noisy_bitmap(int32_t width, int32_t height)
     return bmp_file(width, height, 24, pixels);
 }
 
+std::vector<std::string> with_io_library(const std::string& variable)
+{
+    // Sanitized builds want their runtime loaded first otherwise.
+    return {std::string("LD_PRELOAD=") + FALLOS_ES, "ASAN_OPTIONS=verify_asan_link_order=0", variable};
+}
+
 struct FailedRunCase {
     const char* name;
     const char* input;
@@ -35,6 +41,8 @@ struct FailedRunCase {
     long file_size_limit;
     bool size_signal;
     int status;
+    std::string failing = {};     // a variable for the library that makes a call fail
+    const char* err = nullptr;    // standard error, exactly, when given
 };
 
 void PrintTo(const FailedRunCase& c, std::ostream* os)
@@ -53,6 +61,11 @@ const FailedRunCase kFailedRuns[] = {
     {"FileSizeSignal", "in.bmp", [] { return noisy_bitmap(200, 200); }, {}, "target.bmp", 20000, true, 128 + SIGXFSZ},
     {"Jpeg2000SizeNotPositive", "in.bmp", [] { return noisy_bitmap(8, 8); }, {"-s", "0"}, "target.j2k", -1, false, 1},
     {"UnknownOutputType", "in.bmp", [] { return noisy_bitmap(8, 8); }, {}, "target.png", -1, false, 1},
+    // The cause of the very call that failed, whatever came after it.
+    {"RenameFails", "in.bmp", [] { return noisy_bitmap(9, 9); }, {}, "target.bmp", -1, false, 1,
+     "QVE_FALLA_RENAME=target.bmp", "failed to write target.bmp: Input/output error\n"},
+    {"WriteFails", "in.bmp", [] { return noisy_bitmap(9, 9); }, {}, "target.bmp", -1, false, 1,
+     "QVE_FALLA_ESCRITURA=target.bmp", "failed to write target.bmp: No space left on device\n"},
 };
 
 class FailedRun : public testing::TestWithParam<FailedRunCase> {};
@@ -65,8 +78,12 @@ TEST_P(FailedRun, LeavesTheTargetAsItWas)
     write_file(folder.file(c.target), "precious");
     std::vector<std::string> args = {"-i", c.input, "-o", c.target};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const RunResult run = run_convertir(folder.path(), args, c.file_size_limit, c.size_signal);
+    const RunResult run = run_convertir(folder.path(), args, c.file_size_limit, c.size_signal,
+                                        c.failing.empty() ? std::vector<std::string>{} : with_io_library(c.failing));
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.err != nullptr) {
+        EXPECT_EQ(run.err, c.err);
+    }
     EXPECT_EQ(read_file(folder.file(c.target)), "precious");
     std::vector<std::string> expected = {c.input, c.target};
     std::sort(expected.begin(), expected.end());
@@ -203,49 +220,6 @@ TEST(SymbolicLinksThatLoop, AreRefused)
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.bmp", "b.bmp", "in.bmp"}));
 }
 
-std::vector<std::string> with_io_library(const std::string& variable)
-{
-    // Sanitized builds want their runtime loaded first otherwise.
-    return {std::string("LD_PRELOAD=") + FALLOS_ES, "ASAN_OPTIONS=verify_asan_link_order=0", variable};
-}
-
-struct CommitCase {
-    const char* name;
-    std::string variable;
-    const char* cause;
-};
-
-void PrintTo(const CommitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const CommitCase kCommits[] = {
-    {"RenameFails", "QVE_FALLA_RENAME=target.bmp", "Input/output error"},
-    {"WriteFails", "QVE_FALLA_ESCRITURA=target.bmp", "No space left on device"},
-};
-
-class FailedCommit : public testing::TestWithParam<CommitCase> {};
-
-// A rename or write that fails leaves the target as it was and no temporary file,
-// and the message gives the cause of the call that failed.
-TEST_P(FailedCommit, KeepsTheTargetAndGivesTheCause)
-{
-    const CommitCase& c = GetParam();
-    TempDir folder;
-    write_file(folder.file("in.bmp"), noisy_bitmap(9, 9));
-    write_file(folder.file("target.bmp"), "old");
-    const RunResult run =
-        run_convertir(folder.path(), {"-i", "in.bmp", "-o", "target.bmp"}, -1, false, with_io_library(c.variable));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("failed to write target.bmp: ") + c.cause + "\n");
-    EXPECT_EQ(read_file(folder.file("target.bmp")), "old");
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.bmp", "target.bmp"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FailedCommit, testing::ValuesIn(kCommits),
-                         [](const testing::TestParamInfo<CommitCase>& info) { return info.param.name; });
 
 // The picture is on disk (fsync), and the folder's entries too, before it takes the
 // target's name; the folder is written again after the rename.

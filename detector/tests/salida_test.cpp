@@ -2,9 +2,7 @@
 // of putting them in place, and the order in which their data reaches the disk
 // (a library loaded with LD_PRELOAD makes the rename fail and notes the calls).
 #include "Ayuda.h"
-#include "GenerarMarca.h"
 #include "Referencia.h"
-#include "Volcados.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -43,14 +41,7 @@ std::map<std::string, std::string> Contenidos()
 // The inputs of each program in the working folder, and the program's arguments.
 std::vector<std::string> PrepararDesmarca()
 {
-    const std::vector<uint8_t> original = PixelesAzar(24, 16, 5);
-    EscribirFichero("imagOriginal.bmp", BytesBmp(24, 16, original));
-    EscribirFichero("out.bmp", BytesBmp(24, 16, MarcarReferencia(24, 16, original.data(), original, 8).pixeles));
-    std::string marca;
-    for (const FilaMarca& f : GenerarMarca(6, 8)) {
-        AnadirFilaMarca(marca, f.data());
-    }
-    EscribirFichero("mtotal.txt", marca);
+    EscribirEntradasDesmarca();
     return {"imagOriginal.bmp"};
 }
 
@@ -72,20 +63,24 @@ const Programa kMarca{"marca", MARCA_EXE, PrepararMarca, &kSalidasMarca};
 
 struct CasoFallo {
     const Programa* programa;
-    const char* falla;  // the output whose rename fails
+    const char* variable;  // for the library: which call fails
+    const char* falla;     // the output it fails for
+    const char* causa;
 };
 
 void PrintTo(const CasoFallo& c, std::ostream* os)
 {
-    *os << c.programa->nombre << " " << c.falla;
+    *os << c.programa->nombre << " " << c.variable << " " << c.falla;
 }
 
-class RenombreFallido : public testing::TestWithParam<CasoFallo> {};
+class FalloAlEscribir : public testing::TestWithParam<CasoFallo> {};
 
 // An earlier run's set (all but its last file) stays exactly as it was: files
 // already renamed are taken back, the older ones restored, the one that had no
-// predecessor removed, and no hidden file is left.
-TEST_P(RenombreFallido, DejaElConjuntoAnterior)
+// predecessor removed, and no hidden file is left. The message gives the cause of
+// the very call that failed, even when other calls came between it and the end
+// of the run.
+TEST_P(FalloAlEscribir, DejaElConjuntoAnterior)
 {
     const CasoFallo& c = GetParam();
     CarpetaDeTrabajo carpeta;
@@ -96,60 +91,34 @@ TEST_P(RenombreFallido, DejaElConjuntoAnterior)
     }
     const auto antes = Contenidos();
 
-    const Resultado r =
-        Ejecutar(c.programa->ejecutable, argumentos, ConLaBiblioteca({std::string("QVE_FALLA_RENAME=") + c.falla}));
-    EXPECT_EQ(r.estado, 1);
-    EXPECT_EQ(r.err, std::string(c.programa->nombre) + ": no se puede escribir " + c.falla +
-                         ": Input/output error\n");
-    EXPECT_EQ(Contenidos(), antes);
-}
-
-INSTANTIATE_TEST_SUITE_P(Casos, RenombreFallido,
-                         testing::Values(CasoFallo{&kDesmarca, "res.txt"}, CasoFallo{&kDesmarca, "zig0e.txt"},
-                                         CasoFallo{&kDesmarca, "mbloquee.txt"}, CasoFallo{&kMarca, "zig1i.txt"},
-                                         CasoFallo{&kMarca, "out.bmp"}),
-                         [](const testing::TestParamInfo<CasoFallo>& info) {
-                             std::string n = std::string(info.param.programa->nombre) + "_" + info.param.falla;
-                             std::replace(n.begin(), n.end(), '.', '_');
-                             return n;
-                         });
-
-struct CasoEscritura {
-    const Programa* programa;
-    const char* falla;  // the output whose writes fail
-};
-
-void PrintTo(const CasoEscritura& c, std::ostream* os)
-{
-    *os << c.programa->nombre << " " << c.falla;
-}
-
-class EscrituraFallida : public testing::TestWithParam<CasoEscritura> {};
-
-// A write that fails is reported with its own cause, even when other calls come
-// between it and the end of the run, and nothing is replaced.
-TEST_P(EscrituraFallida, DaSuPropiaCausa)
-{
-    const CasoEscritura& c = GetParam();
-    CarpetaDeTrabajo carpeta;
-    const std::vector<std::string> argumentos = c.programa->preparar();
-    EscribirFichero(c.falla, "de la ejecucion anterior");
-    const auto antes = Contenidos();
     const Resultado r = Ejecutar(c.programa->ejecutable, argumentos,
-                                 ConLaBiblioteca({std::string("QVE_FALLA_ESCRITURA=") + c.falla}));
+                                 ConLaBiblioteca({std::string(c.variable) + "=" + c.falla}));
     EXPECT_EQ(r.estado, 1);
-    EXPECT_EQ(r.err, std::string(c.programa->nombre) + ": no se puede escribir " + c.falla +
-                         ": No space left on device\n");
+    EXPECT_EQ(r.err, std::string(c.programa->nombre) + ": no se puede escribir " + c.falla + ": " + c.causa + "\n");
     EXPECT_EQ(Contenidos(), antes);
 }
 
-// mtotal.txt is written while the marking runs, before the other files are opened;
-// out.bmp last; res.txt first of the detection's set.
-INSTANTIATE_TEST_SUITE_P(Casos, EscrituraFallida,
-                         testing::Values(CasoEscritura{&kMarca, "mtotal.txt"}, CasoEscritura{&kMarca, "out.bmp"},
-                                         CasoEscritura{&kDesmarca, "res.txt"}),
-                         [](const testing::TestParamInfo<CasoEscritura>& info) {
-                             std::string n = std::string(info.param.programa->nombre) + "_" + info.param.falla;
+constexpr char kRename[] = "QVE_FALLA_RENAME";
+constexpr char kEscritura[] = "QVE_FALLA_ESCRITURA";
+constexpr char kEio[] = "Input/output error";
+constexpr char kLleno[] = "No space left on device";
+
+// Renames failing first, halfway and last in the set; writes failing for
+// mtotal.txt (written while the marking runs, before the other files are opened),
+// out.bmp (last) and res.txt (first of the detection's set).
+INSTANTIATE_TEST_SUITE_P(Casos, FalloAlEscribir,
+                         testing::Values(CasoFallo{&kDesmarca, kRename, "res.txt", kEio},
+                                         CasoFallo{&kDesmarca, kRename, "zig0e.txt", kEio},
+                                         CasoFallo{&kDesmarca, kRename, "mbloquee.txt", kEio},
+                                         CasoFallo{&kMarca, kRename, "zig1i.txt", kEio},
+                                         CasoFallo{&kMarca, kRename, "out.bmp", kEio},
+                                         CasoFallo{&kMarca, kEscritura, "mtotal.txt", kLleno},
+                                         CasoFallo{&kMarca, kEscritura, "out.bmp", kLleno},
+                                         CasoFallo{&kDesmarca, kEscritura, "res.txt", kLleno}),
+                         [](const testing::TestParamInfo<CasoFallo>& info) {
+                             std::string n = std::string(info.param.programa->nombre) + "_" +
+                                             (info.param.variable == kRename ? "rename_" : "escritura_") +
+                                             info.param.falla;
                              std::replace(n.begin(), n.end(), '.', '_');
                              return n;
                          });
