@@ -6,6 +6,8 @@
 //
 // Status 0 after a conversion, 1 after any failure. The whole input is read into one
 // PlanarImage before the output is written; the output appears only when complete.
+// JPEG 2000 is coded on as many threads as there are processors, or as the
+// environment variable QVE_THREADS says (1 to 64).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>

@@ -4,7 +4,8 @@
 //     jasper -f infile -F outfile -T jp2|j2k|bmp|jpg
 //
 // The input's format is taken from its first bytes, whatever its name: a Windows
-// bitmap, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. JPEG 2000 output
+// bitmap, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. The colour boxes
+// of a JP2 file are applied, so the picture comes out in sRGB or grey. JPEG 2000 output
 // is reversible (5/3, one tile, six resolution levels, 64 x 64 code-blocks) with no
 // byte limit, so it always decodes to exactly the input's samples. JPEG output has
 // quality 90. Status 0 after a conversion, 1 after a failure, with a message on
@@ -44,7 +45,8 @@ void print_help()
         "usage: jasper -f infile -F outfile -T format\n"
         "\n"
         "  -f infile   the image to read: a Windows bitmap, a JPEG file, a JP2 file or a\n"
-        "              JPEG 2000 code stream, told apart by the file's first bytes\n"
+        "              JPEG 2000 code stream, told apart by the file's first bytes; a\n"
+        "              JP2 file's palette, channels and colour space are applied\n"
         "  -F outfile  the file to write; it is replaced only once complete\n"
         "  -T format   the output format:\n"
         "                jp2  JP2 file, lossless (reversible 5/3 wavelet)\n"
@@ -54,7 +56,8 @@ void print_help()
         "  --help      shows this text\n"
         "\n"
         "The status is 0 after a conversion and 1 after a failure, which is\n"
-        "explained on standard error.\n");
+        "explained on standard error. JPEG 2000 is coded on as many threads as there\n"
+        "are processors, or as the environment variable QVE_THREADS says (1 to 64).\n");
 }
 
 Format format_named(std::string_view name)
