@@ -61,8 +61,9 @@ int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length);
 // Code stream bytes consumed (> 0) and a new image in *out; -1 null arguments or
 // length below 1; -3 stream cut short or damaged; -4 a marker expected and not found.
 // Code streams longer than 2^31 - 1 bytes are refused with -1; headers whose planes
-// would hold more than kJpeg2000MaxSamples samples in all with -3; -2 when memory
-// for the image runs out.
+// would hold more than kJpeg2000MaxSamples samples in all, or with more than
+// kJpeg2000MaxTileComponents tiles times components, with -3; -2 when memory for
+// the image runs out.
 int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
 
 // The threads OpenJPEG codes and decodes with: the count in the environment
@@ -73,3 +74,8 @@ int32_t jpeg2000_threads();
 
 // Most samples, all planes together, of an image the decoder makes (1 GiB of samples).
 constexpr int64_t kJpeg2000MaxSamples = int64_t{1} << 28;
+
+// Most tiles times components of a code stream the decoder takes. OpenJPEG sets up
+// about 1 KiB for each when it reads the main header, before any sample: a header
+// of 1 x 1 tiles over a tall picture with many components would take gigabytes.
+constexpr int64_t kJpeg2000MaxTileComponents = int64_t{1} << 18;

@@ -28,6 +28,10 @@ struct MainHeaderInfo {
 // is not a marker, or a marker not allowed in the main header, where one is expected.
 int scan_main_header(const uint8_t* data, int64_t length, MainHeaderInfo* info);
 
+// Tiles times components of the image size segment at info.siz_offset, or -1 when
+// the segment is too short to tell or its tile size is 0.
+int64_t tile_components(const uint8_t* data, const MainHeaderInfo& info);
+
 // Offset just past the end-of-code-stream marker, reached by following the tile-part
 // lengths from `first_sot`; `length` when a tile part runs to the end of the data;
 // -1 when the chain is broken.

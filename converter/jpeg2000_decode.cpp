@@ -165,6 +165,9 @@ int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** o
     if (scanned != 0) {
         return scanned;
     }
+    if (tile_components(stream_bytes, header) > kJpeg2000MaxTileComponents) {
+        return -3;
+    }
 
     Source source{stream_bytes, stream_length, 0};
     opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);

@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             encode_jpeg2000(image, out.data(), 4096, &params);
         }
         check_lossless(image);
-        // The colour boxes either give an image or release this one.
-        Jp2Colour colour = Jp2Colour::as_coded;
-        if ((apply_jp2_colour(data, length, &image, &colour) == 0) != (image != nullptr)) {
-            std::abort();
-        }
+    }
+    // The colour boxes either give an image or release this one.
+    Jp2Colour colour = Jp2Colour::as_coded;
+    if ((apply_jp2_colour(data, length, &image, &colour) == 0) != (image != nullptr)) {
+        std::abort();
     }
     free_image(image);
     return 0;

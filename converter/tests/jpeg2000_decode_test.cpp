@@ -7,6 +7,7 @@
 
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
+#include "jpeg2000_codestream.h"
 #include "jpeg2000_test_support.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +130,23 @@ TEST(DecodeMalformed, FailsWithTheCodeOfWhatIsWrong)
     // Image and tile of 65536 x 65536: 2^32 samples a plane.
     const Bytes huge = with(with(stream, 8, {0, 1, 0, 0, 0, 1, 0, 0}), 24, {0, 1, 0, 0, 0, 1, 0, 0});
     const size_t after_siz = 2 + 2 + 47;  // SOC, then SIZ with three planes
+    // A main header of 1 x 60000 pixels in tiles of one pixel, with 16 planes: 960 000
+    // tiles times components, which OpenJPEG would set up (about 1 GB) while reading
+    // the header, before it finds that nothing else is there.
+    Bytes many_tiles = {0xFF, 0x4F, 0xFF, 0x51, 0, 38 + 3 * 16, 0, 0, 0, 0, 0, 1, 0, 0, 0xEA, 0x60};
+    many_tiles.insert(many_tiles.end(), 8, 0);                  // origin
+    many_tiles.insert(many_tiles.end(), {0, 0, 0, 1, 0, 0, 0, 1});  // tile size
+    many_tiles.insert(many_tiles.end(), 8, 0);                  // tile origin
+    many_tiles.insert(many_tiles.end(), {0, 16});
+    for (int plane = 0; plane < 16; ++plane) {
+        many_tiles.insert(many_tiles.end(), {7, 1, 1});
+    }
+    many_tiles.insert(many_tiles.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 14, 0, 1});
+    MainHeaderInfo header{};
+    ASSERT_EQ(scan_main_header(many_tiles.data(), static_cast<int64_t>(many_tiles.size()), &header), 0);
+    EXPECT_EQ(tile_components(many_tiles.data(), header), 60000 * 16);
+    ASSERT_EQ(scan_main_header(stream.data(), static_cast<int64_t>(stream.size()), &header), 0);
+    EXPECT_EQ(tile_components(stream.data(), header), 3);
 
     struct Case {
         const char* name;
@@ -147,6 +165,7 @@ TEST(DecodeMalformed, FailsWithTheCodeOfWhatIsWrong)
         {"cut in the tile data", Bytes(stream.begin(), stream.end() - 100), -3},
         {"no end marker", Bytes(stream.begin(), stream.end() - 2), -3},
         {"image too large", huge, -3},
+        {"too many tiles times components", many_tiles, -3},
         {"JP2 without a code stream box", Bytes(jp2.begin(), jp2.begin() + 77), -4},
         {"JP2 with an extended-length code stream box", with(jp2, 77, {0, 0, 0, 1}), -4},
         {"JP2 cut in the code stream", Bytes(jp2.begin(), jp2.end() - 50), -3},
