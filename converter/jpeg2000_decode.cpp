@@ -118,16 +118,19 @@ PlanarImage* make_planar_image(opj_image_t* decoded)
             free_image(image);
             return nullptr;
         }
-        const int64_t lo = p.is_signed == 1 ? -(int64_t{1} << (c.prec - 1)) : 0;
-        const int64_t hi = p.is_signed == 1 ? (int64_t{1} << (c.prec - 1)) - 1 : (int64_t{1} << c.prec) - 1;
+        // Precisions up to 31 bits: both limits fit 32 bits.
+        const auto lo = static_cast<int32_t>(p.is_signed == 1 ? -(int64_t{1} << (c.prec - 1)) : 0);
+        const auto hi = static_cast<int32_t>(p.is_signed == 1 ? (int64_t{1} << (c.prec - 1)) - 1
+                                                              : (int64_t{1} << c.prec) - 1);
+        const int64_t copied = std::min<int64_t>(stride, c.w);
         for (int64_t y = 0; y < rows; ++y) {
             const int64_t sy = std::min<int64_t>(y, static_cast<int64_t>(c.h) - 1);
             const OPJ_INT32* src = c.data + sy * static_cast<int64_t>(c.w);
             int32_t* dst = p.samples + y * stride;
-            for (int64_t x = 0; x < stride; ++x) {
-                const int64_t sx = std::min<int64_t>(x, static_cast<int64_t>(c.w) - 1);
-                dst[x] = static_cast<int32_t>(std::clamp<int64_t>(src[sx], lo, hi));
+            for (int64_t x = 0; x < copied; ++x) {
+                dst[x] = std::clamp(src[x], lo, hi);
             }
+            std::fill(dst + copied, dst + stride, dst[copied - 1]);
         }
         opj_image_data_free(c.data);
         c.data = nullptr;

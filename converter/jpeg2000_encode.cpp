@@ -216,16 +216,16 @@ opj_image_t* make_library_image(const Plan& plan)
         const int64_t stride = ceil_div(width, p.x_step);
         const int64_t rows = std::min<int64_t>(c.h, ceil_div(height, p.y_step));
         const int64_t cols = std::min<int64_t>(c.w, stride);
-        const int64_t lo = p.is_signed == 1 ? -(int64_t{1} << (p.precision - 1)) : 0;
-        const int64_t hi = p.is_signed == 1 ? (int64_t{1} << (p.precision - 1)) - 1
-                                            : (int64_t{1} << p.precision) - 1;
+        // Precisions up to 31 bits: both limits, and a sample less the shift, fit 32 bits.
+        const auto lo = static_cast<int32_t>(p.is_signed == 1 ? -(int64_t{1} << (p.precision - 1)) : 0);
+        const auto hi = static_cast<int32_t>(p.is_signed == 1 ? (int64_t{1} << (p.precision - 1)) - 1
+                                                              : (int64_t{1} << p.precision) - 1);
         const int32_t shift = extra_level_shift(plan, p);
         for (int64_t y = 0; y < rows; ++y) {
             const int32_t* src = p.samples + y * stride;
             OPJ_INT32* dst = c.data + y * static_cast<int64_t>(c.w);
             for (int64_t x = 0; x < cols; ++x) {
-                const int64_t v = std::clamp<int64_t>(src[x], lo, hi);
-                dst[x] = static_cast<OPJ_INT32>(v - shift);
+                dst[x] = std::clamp(src[x], lo, hi) - shift;
             }
             std::fill(dst + cols, dst + c.w, 0);
         }
