@@ -123,15 +123,17 @@ PlanarImage* make_planar_image(opj_image_t* decoded)
         const auto hi = static_cast<int32_t>(p.is_signed == 1 ? (int64_t{1} << (c.prec - 1)) - 1
                                                               : (int64_t{1} << c.prec) - 1);
         const int64_t copied = std::min<int64_t>(stride, c.w);
-        for (int64_t y = 0; y < rows; ++y) {
-            const int64_t sy = std::min<int64_t>(y, static_cast<int64_t>(c.h) - 1);
-            const OPJ_INT32* src = c.data + sy * static_cast<int64_t>(c.w);
-            int32_t* dst = p.samples + y * stride;
-            for (int64_t x = 0; x < copied; ++x) {
-                dst[x] = std::clamp(src[x], lo, hi);
+        for_rows_in_parallel(rows, [&](int64_t begin, int64_t end) {
+            for (int64_t y = begin; y < end; ++y) {
+                const int64_t sy = std::min<int64_t>(y, static_cast<int64_t>(c.h) - 1);
+                const OPJ_INT32* src = c.data + sy * static_cast<int64_t>(c.w);
+                int32_t* dst = p.samples + y * stride;
+                for (int64_t x = 0; x < copied; ++x) {
+                    dst[x] = std::clamp(src[x], lo, hi);
+                }
+                std::fill(dst + copied, dst + stride, dst[copied - 1]);
             }
-            std::fill(dst + copied, dst + stride, dst[copied - 1]);
-        }
+        });
         opj_image_data_free(c.data);
         c.data = nullptr;
     }

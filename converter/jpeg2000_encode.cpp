@@ -221,14 +221,16 @@ opj_image_t* make_library_image(const Plan& plan)
         const auto hi = static_cast<int32_t>(p.is_signed == 1 ? (int64_t{1} << (p.precision - 1)) - 1
                                                               : (int64_t{1} << p.precision) - 1);
         const int32_t shift = extra_level_shift(plan, p);
-        for (int64_t y = 0; y < rows; ++y) {
-            const int32_t* src = p.samples + y * stride;
-            OPJ_INT32* dst = c.data + y * static_cast<int64_t>(c.w);
-            for (int64_t x = 0; x < cols; ++x) {
-                dst[x] = std::clamp(src[x], lo, hi) - shift;
+        for_rows_in_parallel(rows, [&](int64_t begin, int64_t end) {
+            for (int64_t y = begin; y < end; ++y) {
+                const int32_t* src = p.samples + y * stride;
+                OPJ_INT32* dst = c.data + y * static_cast<int64_t>(c.w);
+                for (int64_t x = 0; x < cols; ++x) {
+                    dst[x] = std::clamp(src[x], lo, hi) - shift;
+                }
+                std::fill(dst + cols, dst + c.w, 0);
             }
-            std::fill(dst + cols, dst + c.w, 0);
-        }
+        });
         std::fill(c.data + rows * static_cast<int64_t>(c.w), c.data + static_cast<int64_t>(c.h) * c.w, 0);
     }
     return out;
