@@ -506,11 +506,11 @@ int apply_jp2_colour(const uint8_t* data, int64_t length, PlanarImage** image, J
         result = apply_channels(boxes, &work);
         changed = changed || work.get() != before;
     }
-    Jp2Colour outcome = Jp2Colour::as_coded;
-    const ColourSpec& spec = boxes.colour;
     if (result != 0) {
         return result;
     }
+    Jp2Colour outcome = Jp2Colour::as_coded;
+    const ColourSpec& spec = boxes.colour;
     if (spec.method == 1) {
         if (spec.space == kSpaceSycc) {
             outcome = sycc_to_rgb(work.get(), &result);

@@ -38,7 +38,7 @@ enum class Jp2Colour {
 // change. 0 and *colour set; -1 null arguments; -2 no memory; -6 colour boxes that
 // are damaged or do not fit the code stream (a mapping to a component or palette
 // column that does not exist, a palette without a mapping, a channel defined
-// twice). On a failure the image is released and *image is null.
+// twice). On -2 and -6 the image is released and *image is null.
 int apply_jp2_colour(const uint8_t* data, int64_t length, PlanarImage** image, Jp2Colour* colour);
 
 // read_jpeg2000_file, then apply_jp2_colour: 0 and a new image with *colour set;
