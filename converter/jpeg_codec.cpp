@@ -5,7 +5,6 @@
 
 #include <jpeglib.h>
 
-#include "fuzz/limited_readers.h"
 #include "pixel_rows.h"
 #include "simple_image.h"
 

@@ -20,6 +20,11 @@
 // colour space is neither grey nor RGB (CMYK).
 int read_jpeg(FILE* file, PlanarImage** out);
 
+// read_jpeg for callers that must go on after a damaged file (the fuzz harness,
+// the analysis tool): prints nothing and gives -1 where the library would end the
+// program; -2 also above max_pixels pixels.
+int read_jpeg_recoverable(FILE* file, PlanarImage** out, int64_t max_pixels);
+
 // 0; -3 null file or image; -4 not one or three 8-bit unsigned planes without
 // subsampling (nothing written); -2 no memory. Quality -1 is lossless JPEG; any other
 // goes through the library's quality scaling (0 or less acts as 1, above 100 as 100).

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "jpeg_codec.h"
-#include "limited_readers.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-// The readers with a smaller size limit, and a JPEG reader that survives the
-// library's fatal errors: entry points for the fuzz harnesses, which must keep
-// within the fuzzer's memory and go on after a damaged file. The programs use
-// read_bmp, read_jpeg and decode_jpeg2000.
+// The readers with a smaller size limit: entry points for the fuzz harnesses,
+// which must keep within the fuzzer's memory. The programs use read_bmp and
+// decode_jpeg2000.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +10,6 @@
 
 // read_bmp refusing, with -2, images of more than max_pixels pixels.
 int read_bmp_limited(FILE* file, PlanarImage** out, int64_t max_pixels);
-
-// read_jpeg that prints nothing and gives -1 where the library would end the
-// program; -2 also above max_pixels pixels.
-int read_jpeg_recoverable(FILE* file, PlanarImage** out, int64_t max_pixels);
 
 // decode_jpeg2000 refusing, with -3, headers of more than max_samples samples.
 int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** out, int64_t max_samples);
