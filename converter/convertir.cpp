@@ -1,6 +1,6 @@
 // convertir: converts one image file per run between Windows bitmap (.bmp), JPEG
-// (.jpg) and JPEG 2000 (.j2k code stream, .jp2 file), the formats chosen by the
-// file name extensions.
+// (.jpg), JPEG 2000 (.j2k code stream, .jp2 file) and PNG (.png), the formats chosen
+// by the file name extensions.
 //
 //     convertir -i infile -o outfile [-q quality|lossless] [-s size[k|m] | -r ratio]
 //
@@ -21,17 +21,21 @@
 #include "jpeg_codec.h"
 #include "messages.h"
 #include "output_file.h"
+#include "png_codec.h"
 #include "settings.h"
 #include "stream_buffers.h"
 
 namespace {
 
-// 0 and the image; a reader's negative code.
-int read_image(FileType type, FILE* input, PlanarImage** image)
+// 0 and the image, with *composited set when transparency was laid over white; a
+// reader's negative code.
+int read_image(FileType type, FILE* input, PlanarImage** image, bool* composited)
 {
     switch (type) {
     case FileType::bmp:
         return read_bmp(input, image);
+    case FileType::png:
+        return read_png(input, image, composited);
     case FileType::jpg:
         return read_jpeg(input, image);
     case FileType::j2k:
@@ -124,12 +128,12 @@ int main(int argc, char* argv[])
     // Refused before anything is read or written.
     const FileType input_type = file_type_of(settings.input_path);
     if (input_type == FileType::unknown) {
-        std::fprintf(stderr, "Unknown input file type %s (use .bmp, .jpg, .j2k or .jp2)\n", settings.input_path);
+        std::fprintf(stderr, "Unknown input file type %s (use .bmp, .jpg, .j2k, .jp2 or .png)\n", settings.input_path);
         return 1;
     }
     const FileType output_type = file_type_of(settings.output_path);
     if (output_type == FileType::unknown) {
-        std::fprintf(stderr, "Unknown output file type %s (use .bmp, .jpg, .j2k or .jp2)\n", settings.output_path);
+        std::fprintf(stderr, "Unknown output file type %s (use .bmp, .jpg, .j2k, .jp2 or .png)\n", settings.output_path);
         return 1;
     }
 
@@ -144,11 +148,15 @@ int main(int argc, char* argv[])
         std::rewind(input);
     }
     PlanarImage* read = nullptr;
-    const int read_code = read_image(input_type, input, &read);
+    bool composited = false;
+    const int read_code = read_image(input_type, input, &read, &composited);
     std::fclose(input);
     if (read_code < 0) {
         std::printf("error %d occured", read_code);
         return 1;
+    }
+    if (composited) {
+        std::fprintf(stderr, "%s: transparent pixels are laid over white\n", settings.input_path);
     }
     const ImageOwner image(read);
 
@@ -165,6 +173,9 @@ int main(int argc, char* argv[])
         break;
     case FileType::jpg:
         write_code = write_jpeg(output.stream(), image.get(), settings.quality);
+        break;
+    case FileType::png:
+        write_code = write_png(output.stream(), image.get());
         break;
     case FileType::j2k:
     case FileType::jp2:

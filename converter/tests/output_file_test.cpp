@@ -60,7 +60,7 @@ const FailedRunCase kFailedRuns[] = {
     {"DiskFullWritingJpeg", "in.bmp", [] { return noisy_bitmap(200, 200); }, {"-q", "100"}, "target.jpg", 20000, false, 1},
     {"FileSizeSignal", "in.bmp", [] { return noisy_bitmap(200, 200); }, {}, "target.bmp", 20000, true, 128 + SIGXFSZ},
     {"Jpeg2000SizeNotPositive", "in.bmp", [] { return noisy_bitmap(8, 8); }, {"-s", "0"}, "target.j2k", -1, false, 1},
-    {"UnknownOutputType", "in.bmp", [] { return noisy_bitmap(8, 8); }, {}, "target.png", -1, false, 1},
+    {"UnknownOutputType", "in.bmp", [] { return noisy_bitmap(8, 8); }, {}, "target.gif", -1, false, 1},
     // The cause of the very call that failed, whatever came after it.
     {"RenameFails", "in.bmp", [] { return noisy_bitmap(9, 9); }, {}, "target.bmp", -1, false, 1,
      "QVE_FALLA_RENAME=target.bmp", "failed to write target.bmp: Input/output error\n"},
