@@ -41,7 +41,7 @@ add_dependencies(convertir_tests convertir fallos_es)
 gtest_discover_tests(convertir_tests DISCOVERY_TIMEOUT 60)
 
 if(QVE_FUZZ)
-    # Coverage feedback from our own readers; libjpeg-turbo itself is prebuilt.
+    # Coverage feedback from our own readers; libjpeg-turbo and libpng are prebuilt.
     target_compile_options(converter_core PRIVATE -fsanitize=fuzzer-no-link)
     foreach(harness fuzz_read_bmp fuzz_read_jpeg fuzz_read_png)
         add_executable(${harness} fuzz/${harness}.cpp)

@@ -1,10 +1,10 @@
 // jasper: the small JPEG 2000 command the front end runs for its JPEG 2000
 // conversions, built on convertir's readers and writers.
 //
-//     jasper -f infile -F outfile -T jp2|j2k|bmp|jpg
+//     jasper -f infile -F outfile -T jp2|j2k|bmp|jpg|png
 //
 // The input's format is taken from its first bytes, whatever its name: a Windows
-// bitmap, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. The colour boxes
+// bitmap, a PNG file, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. The colour boxes
 // of a JP2 file are applied, so the picture comes out in sRGB or grey. JPEG 2000 output
 // is reversible (5/3, one tile, six resolution levels, 64 x 64 code-blocks) with no
 // byte limit, so it always decodes to exactly the input's samples. JPEG output has
@@ -21,6 +21,7 @@
 #include "jpeg2000.h"
 #include "jpeg_codec.h"
 #include "output_file.h"
+#include "png_codec.h"
 #include "stream_buffers.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 constexpr int32_t kResolutions = 6;
 constexpr int32_t kJpegQuality = 90;
 
-enum class Format { unknown, bmp, jpg, jp2, j2k };
+enum class Format { unknown, bmp, jpg, jp2, j2k, png };
 
 struct Request {
     const char* input = nullptr;      // -f
@@ -44,15 +45,17 @@ void print_help()
         "\n"
         "usage: jasper -f infile -F outfile -T format\n"
         "\n"
-        "  -f infile   the image to read: a Windows bitmap, a JPEG file, a JP2 file or a\n"
-        "              JPEG 2000 code stream, told apart by the file's first bytes; a\n"
-        "              JP2 file's palette, channels and colour space are applied\n"
+        "  -f infile   the image to read: a Windows bitmap, a PNG file, a JPEG file, a\n"
+        "              JP2 file or a JPEG 2000 code stream, told apart by the file's\n"
+        "              first bytes; a JP2 file's palette, channels and colour space\n"
+        "              are applied, and a PNG file's transparency is laid over white\n"
         "  -F outfile  the file to write; it is replaced only once complete\n"
         "  -T format   the output format:\n"
         "                jp2  JP2 file, lossless (reversible 5/3 wavelet)\n"
         "                j2k  bare JPEG 2000 code stream, lossless\n"
         "                bmp  Windows bitmap, 8-bit grey or 24-bit colour\n"
         "                jpg  JPEG file, quality 90\n"
+        "                png  PNG file, 8-bit grey or colour\n"
         "  --help      shows this text\n"
         "\n"
         "The status is 0 after a conversion and 1 after a failure, which is\n"
@@ -73,6 +76,9 @@ Format format_named(std::string_view name)
     }
     if (name == "jpg") {
         return Format::jpg;
+    }
+    if (name == "png") {
+        return Format::png;
     }
     return Format::unknown;
 }
@@ -98,7 +104,7 @@ bool parse_request(int argc, char* argv[], Request* request)
         } else {
             request->format = format_named(value);
             if (request->format == Format::unknown) {
-                std::fprintf(stderr, "jasper: unknown output format %s (use jp2, j2k, bmp or jpg)\n", value);
+                std::fprintf(stderr, "jasper: unknown output format %s (use jp2, j2k, bmp, jpg or png)\n", value);
                 return false;
             }
         }
@@ -126,6 +132,10 @@ Format sniff_format(FILE* file)
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return Format::jpg;
     }
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (got >= sizeof kPngSignature && std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0) {
+        return Format::png;
+    }
     if (got >= 2 && head[0] == 'B' && head[1] == 'M') {
         return Format::bmp;
     }
@@ -143,10 +153,14 @@ int read_input(const char* path, PlanarImage** image)
     buffer_input_stream(input);
     const Format format = sniff_format(input);
     Jp2Colour colour = Jp2Colour::as_coded;
+    bool composited = false;
     int code = -1;
     switch (format) {
     case Format::bmp:
         code = read_bmp(input, image);
+        break;
+    case Format::png:
+        code = read_png(input, image, &composited);
         break;
     case Format::jpg:
         code = read_jpeg(input, image);
@@ -157,7 +171,7 @@ int read_input(const char* path, PlanarImage** image)
         break;
     case Format::unknown:
         std::fclose(input);
-        std::fprintf(stderr, "jasper: %s is not a Windows bitmap, JPEG or JPEG 2000 file\n", path);
+        std::fprintf(stderr, "jasper: %s is not a Windows bitmap, PNG, JPEG or JPEG 2000 file\n", path);
         return 1;
     }
     std::fclose(input);
@@ -165,6 +179,9 @@ int read_input(const char* path, PlanarImage** image)
         if (colour == Jp2Colour::left_as_coded) {
             std::fprintf(stderr, "jasper: %s: its colour space is not converted; the samples are written as coded\n",
                          path);
+        }
+        if (composited) {
+            std::fprintf(stderr, "jasper: %s: transparent pixels are laid over white\n", path);
         }
         return 0;
     }
@@ -202,6 +219,9 @@ int write_output(const Request& request, const PlanarImage* image, FILE* output)
         break;
     case Format::jpg:
         code = write_jpeg(output, image, kJpegQuality);
+        break;
+    case Format::png:
+        code = write_png(output, image);
         break;
     case Format::unknown:
         return 1;

@@ -51,7 +51,7 @@ TEST(JasperCommandLine, HelpNamesTheOptionsAndFormats)
     const RunResult run = jasper(dir.path(), {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* part : {"-f infile", "-F outfile", "-T format", "jp2", "j2k", "bmp", "jpg", "lossless"}) {
+    for (const char* part : {"-f infile", "-F outfile", "-T format", "jp2", "j2k", "bmp", "jpg", "png", "lossless"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
 }
@@ -66,15 +66,15 @@ const RefusedCase kRefused[] = {
     {"NoArguments", {}, "jasper: -f infile, -F outfile and -T format are all needed (see jasper --help)\n"},
     {"NoFormat", {"-f", "in.bmp", "-F", "out.jp2"},
      "jasper: -f infile, -F outfile and -T format are all needed (see jasper --help)\n"},
-    {"UnknownFormat", {"-f", "in.bmp", "-F", "out.png", "-T", "png"},
-     "jasper: unknown output format png (use jp2, j2k, bmp or jpg)\n"},
+    {"UnknownFormat", {"-f", "in.bmp", "-F", "out.gif", "-T", "gif"},
+     "jasper: unknown output format gif (use jp2, j2k, bmp, jpg or png)\n"},
     {"UnknownOption", {"-f", "in.bmp", "-F", "out.jp2", "-T", "jp2", "-O", "rate=0.1"},
      "jasper: unknown option -O (see jasper --help)\n"},
     {"MissingArgument", {"-f", "in.bmp", "-T", "jp2", "-F"}, "jasper: option -F needs an argument\n"},
     {"MissingInput", {"-f", "missing.bmp", "-F", "out.jp2", "-T", "jp2"},
      "jasper: cannot open missing.bmp: No such file or directory\n"},
     {"NotAnImage", {"-f", "notes.txt", "-F", "out.bmp", "-T", "bmp"},
-     "jasper: notes.txt is not a Windows bitmap, JPEG or JPEG 2000 file\n"},
+     "jasper: notes.txt is not a Windows bitmap, PNG, JPEG or JPEG 2000 file\n"},
     {"CutShort", {"-f", "cut.jp2", "-F", "out.bmp", "-T", "bmp"},
      "jasper: cannot read cut.jp2: the file is damaged or cut short (error -1)\n"},
     {"BitmapOfAnotherKind", {"-f", "rle.bmp", "-F", "out.jp2", "-T", "jp2"},
@@ -187,6 +187,8 @@ TEST(Jasper, InputFormatComesFromTheBytesNotTheName)
     ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.jp2", "-T", "jp2"}).status, 0);
     ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.j2k", "-T", "j2k"}).status, 0);
     ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.jpg", "-T", "jpg"}).status, 0);
+    ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.png", "-T", "png"}).status, 0);
+    EXPECT_TRUE(starts_with(read_file(dir.path() / "photo.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
     EXPECT_TRUE(starts_with(read_file(dir.path() / "photo.jpg"), {0xFF, 0xD8, 0xFF}));
     const ImageOwner from_jpeg = read_jpeg_file(dir.path() / "photo.jpg");
     ASSERT_TRUE(from_jpeg);
@@ -201,6 +203,7 @@ TEST(Jasper, InputFormatComesFromTheBytesNotTheName)
         {"photo.jp2", "jp2file.bmp", photo.get()},
         {"photo.j2k", "stream.jpg", photo.get()},
         {"photo.jpg", "jpeg.j2k", from_jpeg.get()},
+        {"photo.png", "png.jp2", photo.get()},
     };
     for (const Case& c : cases) {
         fs::rename(dir.path() / c.source, dir.path() / c.misnamed);
