@@ -166,6 +166,10 @@ int run_read(PngRead* job)
     png_set_sig_bytes(job->png, sizeof signature);
     // The pixel count is what limits the size, not libpng's default million a side.
     png_set_user_limits(job->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Of the chunks only the header, palette, transparency and image data are used;
+    // the others (text, profiles, gamma, ...) are skipped unread, so none of them,
+    // whatever length it claims, makes libpng allocate its buffer.
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(job->png, job->info);
     return decode_pixels(job);
 }

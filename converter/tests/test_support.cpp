@@ -188,13 +188,21 @@ std::vector<uint8_t> reversed_grey_palette()
     return palette;
 }
 
+namespace {
+
+// A stream over the bytes, which stay in place until it is closed.
+FILE* stream_over(std::string& bytes)
+{
+    FILE* file = fmemopen(bytes.empty() ? nullptr : bytes.data(), bytes.size(), "rb");
+    return file != nullptr ? file : std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
+}
+
+}  // namespace
+
 ImageOwner read_bmp_bytes(const std::string& bytes, int* code)
 {
     std::string copy = bytes;
-    FILE* file = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-    if (file == nullptr) {  // fmemopen refuses an empty buffer
-        file = std::fopen("/dev/null", "rb");
-    }
+    FILE* file = stream_over(copy);
     PlanarImage* image = nullptr;
     *code = read_bmp(file, &image);
     std::fclose(file);
@@ -286,10 +294,7 @@ std::string png_file(const PngFixture& fixture)
 ImageOwner read_png_bytes(const std::string& bytes, int* code, bool* composited)
 {
     std::string copy = bytes;
-    FILE* file = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-    if (file == nullptr) {  // fmemopen refuses an empty buffer
-        file = std::fopen("/dev/null", "rb");
-    }
+    FILE* file = stream_over(copy);
     PlanarImage* image = nullptr;
     *code = read_png(file, &image, composited);
     std::fclose(file);
