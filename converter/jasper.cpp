@@ -4,12 +4,13 @@
 //     jasper -f infile -F outfile -T jp2|j2k|bmp|jpg|png
 //
 // The input's format is taken from its first bytes, whatever its name: a Windows
-// bitmap, a PNG file, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. The colour boxes
-// of a JP2 file are applied, so the picture comes out in sRGB or grey. JPEG 2000 output
-// is reversible (5/3, one tile, six resolution levels, 64 x 64 code-blocks) with no
-// byte limit, so it always decodes to exactly the input's samples. JPEG output has
-// quality 90. Status 0 after a conversion, 1 after a failure, with a message on
-// standard error; the output appears only when complete.
+// bitmap, a PNG file, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. The
+// colour boxes of a JP2 file are applied, so the picture comes out in sRGB or grey,
+// and a PNG file's transparency is laid over white. JPEG 2000 output is reversible
+// (5/3, one tile, six resolution levels, 64 x 64 code-blocks) with no byte limit, so
+// it always decodes to exactly the input's samples. JPEG output has quality 90.
+// Status 0 after a conversion, 1 after a failure, with a message on standard error;
+// the output appears only when complete.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
