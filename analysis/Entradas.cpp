@@ -76,7 +76,8 @@ ImagenLeida LeerImagen(const std::string& ruta)
 {
     ImagenLeida r;
     const FileType tipo = file_type_of(ruta.c_str());
-    if (tipo == FileType::unknown) {
+    // convertir also knows .png; the analysis takes the workbench's image formats only.
+    if (tipo == FileType::unknown || tipo == FileType::png) {
         r.error = ruta + ": formato no reconocido (se espera .bmp, .jpg, .jp2 o .j2k)";
         return r;
     }

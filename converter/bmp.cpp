@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
+#include "fuzz/limited_readers.h"
 #include "pixel_rows.h"
 #include "simple_image.h"
 
 namespace {
 
-constexpr int kHeaderBytes = 54;
+constexpr int kFileHeaderBytes = 14;
+constexpr int kHeaderBytes = 54;  // file header and the 40 bytes every information header starts with
 constexpr int kPaletteBytes = 1024;
 constexpr int kUnsupportedLayout = -5;
 
@@ -16,19 +19,6 @@ constexpr int kUnsupportedLayout = -5;
 // row at a time for rows of up to 16384 colour pixels.
 constexpr int kChunkPixels = 16384;
 constexpr int kChunkBytes = 3 * kChunkPixels + 3;
-
-uint32_t read_le32(const uint8_t* bytes)
-{
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-void write_le32(uint8_t* bytes, uint32_t value)
-{
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
 
 int64_t row_stride(int64_t width, int bytes_per_pixel)
 {
@@ -42,6 +32,28 @@ struct PaletteLevels {
     int32_t blue[256];
     bool grey;
 };
+
+// The Windows information headers: 40 bytes, and the versions that add colour
+// masks (52, 56), colour space (108) and rendering intent and profile (124) to it.
+// OS/2 headers (12, 16, 64 bytes) place the fields differently.
+bool is_windows_info_header(uint32_t bytes)
+{
+    return bytes == 40 || bytes == 52 || bytes == 56 || bytes == 108 || bytes == 124;
+}
+
+// Reads and drops `count` bytes; false when the file ends first.
+bool skip_bytes(FILE* file, int64_t count)
+{
+    uint8_t dropped[4096];
+    while (count > 0) {
+        const size_t chunk = static_cast<size_t>(std::min<int64_t>(count, sizeof dropped));
+        if (std::fread(dropped, 1, chunk, file) != chunk) {
+            return false;
+        }
+        count -= static_cast<int64_t>(chunk);
+    }
+    return true;
+}
 
 PaletteLevels palette_levels(const uint8_t* palette)
 {
@@ -146,22 +158,38 @@ int read_bmp_limited(FILE* file, PlanarImage** out, int64_t max_pixels)
     if (bits != 8 && bits != 24) {
         return kUnsupportedLayout;
     }
-    // Pixels of another layout would be read as garbage; refuse them instead.
-    const uint32_t pixel_offset = read_le32(header + 10);
-    const uint32_t fixed_offset = bits == 8 ? kHeaderBytes + kPaletteBytes : kHeaderBytes;
-    if (read_le32(header + 30) != 0 || (pixel_offset != 0 && pixel_offset != fixed_offset)) {
+    const uint32_t info_bytes = read_le32(header + 14);
+    if (read_le32(header + 30) != 0 || !is_windows_info_header(info_bytes)) {
         return kUnsupportedLayout;
     }
 
-    uint8_t palette[kPaletteBytes];
-    if (bits == 8 && std::fread(palette, 1, kPaletteBytes, file) != kPaletteBytes) {
+    // Where the palette ends and the pixels begin, as the file says; both are checked
+    // against each other before anything is read past the headers.
+    const uint32_t pixel_offset = read_le32(header + 10);
+    const uint32_t colours_used = read_le32(header + 46);
+    const int64_t palette_entries = bits == 24 ? 0 : pixel_offset == 0 || colours_used == 0 ? 256 : colours_used;
+    const int64_t palette_end = kFileHeaderBytes + int64_t{info_bytes} + 4 * palette_entries;
+    const int64_t pixels_at = pixel_offset == 0 ? palette_end : pixel_offset;
+    if (pixels_at < palette_end) {
+        return -1;  // pixels inside the headers, or a palette longer than the room left for it
+    }
+    if (!skip_bytes(file, info_bytes - (kHeaderBytes - kFileHeaderBytes))) {
+        return -1;
+    }
+    // Entries past the file's count stay black: a pixel may name one all the same.
+    uint8_t palette[kPaletteBytes] = {};
+    const int64_t palette_bytes = std::min<int64_t>(4 * palette_entries, kPaletteBytes);
+    if (std::fread(palette, 1, static_cast<size_t>(palette_bytes), file) != static_cast<size_t>(palette_bytes)) {
+        return -1;
+    }
+    if (!skip_bytes(file, pixels_at - palette_end + (4 * palette_entries - palette_bytes))) {
         return -1;
     }
     const PaletteLevels levels = bits == 8 ? palette_levels(palette) : PaletteLevels{};
     const int32_t plane_count = bits == 8 && levels.grey ? 1 : 3;
 
-    // Sizes are checked where the samples are allocated, so that a file cut short in
-    // its palette still gives -1 whatever its sizes.
+    // Sizes are checked where the samples are allocated, so that a file cut short
+    // before its pixels still gives -1 whatever its sizes.
     if (width < 0 || height < 0) {
         return -2;
     }

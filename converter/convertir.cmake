@@ -1,4 +1,4 @@
-# convertir: command line, bitmaps, JPEG, and the output file that appears only when
+# convertir: command line, bitmaps, PNG, JPEG, and the output file that appears only when
 # complete. Readers, writers and the output file join converter_core, which jasper
 # shares; the command line is a library of its own so that the tests can reach it.
 target_sources(converter_core PRIVATE
@@ -6,8 +6,10 @@ target_sources(converter_core PRIVATE
     jpeg_codec.cpp
     output_file.cpp
     pixel_rows.cpp
+    png_codec.cpp
     simple_image.cpp)
-target_link_libraries(converter_core PUBLIC qve_jpeg)
+find_package(PNG 1.6 REQUIRED)
+target_link_libraries(converter_core PUBLIC qve_jpeg PNG::PNG)
 
 add_library(convertir_cli STATIC
     bsd_getopt.cpp
@@ -27,19 +29,21 @@ add_executable(convertir_tests
     tests/jpeg_test.cpp
     tests/messages_test.cpp
     tests/output_file_test.cpp
+    tests/png_test.cpp
     tests/settings_test.cpp
     tests/test_support.cpp)
 target_link_libraries(convertir_tests PRIVATE convertir_cli converter_core GTest::gtest_main)
 target_compile_definitions(convertir_tests PRIVATE
     CONVERTIR_PATH="$<TARGET_FILE:convertir>"
+    FALLOS_ES="$<TARGET_FILE:fallos_es>"
     QVE_CORPUS_DIR="${QVE_CORPUS_DIR}")
-add_dependencies(convertir_tests convertir)
+add_dependencies(convertir_tests convertir fallos_es)
 gtest_discover_tests(convertir_tests DISCOVERY_TIMEOUT 60)
 
 if(QVE_FUZZ)
-    # Coverage feedback from our own readers; libjpeg-turbo itself is prebuilt.
+    # Coverage feedback from our own readers; libjpeg-turbo and libpng are prebuilt.
     target_compile_options(converter_core PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(harness fuzz_read_bmp fuzz_read_jpeg)
+    foreach(harness fuzz_read_bmp fuzz_read_jpeg fuzz_read_png)
         add_executable(${harness} fuzz/${harness}.cpp)
         target_compile_options(${harness} PRIVATE -fsanitize=fuzzer)
         target_link_options(${harness} PRIVATE -fsanitize=fuzzer)

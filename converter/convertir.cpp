@@ -1,16 +1,19 @@
 // convertir: converts one image file per run between Windows bitmap (.bmp), JPEG
-// (.jpg) and JPEG 2000 (.j2k code stream, .jp2 file), the formats chosen by the
-// file name extensions.
+// (.jpg), JPEG 2000 (.j2k code stream, .jp2 file) and PNG (.png), the formats chosen
+// by the file name extensions.
 //
 //     convertir -i infile -o outfile [-q quality|lossless] [-s size[k|m] | -r ratio]
 //
 // Status 0 after a conversion, 1 after any failure. The whole input is read into one
 // PlanarImage before the output is written; the output appears only when complete.
+// JPEG 2000 is coded on as many threads as there are processors, or as the
+// environment variable QVE_THREADS says (1 to 64).
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 
 #include "bmp.h"
 #include "file_type.h"
@@ -18,27 +21,21 @@
 #include "jpeg_codec.h"
 #include "messages.h"
 #include "output_file.h"
+#include "png_codec.h"
 #include "settings.h"
+#include "stream_buffers.h"
 
 namespace {
 
-// Stream buffers for fewer, larger reads and writes: system calls are dear, in
-// virtual machines above all. Static, so that they outlive the streams even at exit.
-constexpr size_t kStreamBuffer = 256 * 1024;
-char input_buffer[kStreamBuffer];
-char output_buffer[kStreamBuffer];
-
-struct ImageDeleter {
-    void operator()(PlanarImage* image) const { free_image(image); }
-};
-using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;
-
-// 0 and the image; a reader's negative code.
-int read_image(FileType type, FILE* input, PlanarImage** image)
+// 0 and the image, with *composited set when transparency was laid over white; a
+// reader's negative code.
+int read_image(FileType type, FILE* input, PlanarImage** image, bool* composited)
 {
     switch (type) {
     case FileType::bmp:
         return read_bmp(input, image);
+    case FileType::png:
+        return read_png(input, image, composited);
     case FileType::jpg:
         return read_jpeg(input, image);
     case FileType::j2k:
@@ -99,11 +96,20 @@ bool write_jpeg2000(FileType type, const PlanarImage* image, const Settings& set
         std::fwrite(buffer, 1, static_cast<size_t>(produced), output);
     }
     std::free(buffer);
-    if (produced <= 0) {
-        print_code_message(produced);
-        return false;
+    if (produced > 0) {
+        return true;
     }
-    return true;
+    print_code_message(produced);
+    if (produced == 0) {
+        // The code has no message of its own, and the run must still say why it failed.
+        if (jpeg2000_encodable(image)) {
+            std::fprintf(stderr, "cannot code the image as JPEG2000 in %.0f bytes: too few for its headers and data\n",
+                         budget);
+        } else {
+            std::fprintf(stderr, "cannot code the image as JPEG2000: its planes are beyond what the coder takes\n");
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -122,12 +128,12 @@ int main(int argc, char* argv[])
     // Refused before anything is read or written.
     const FileType input_type = file_type_of(settings.input_path);
     if (input_type == FileType::unknown) {
-        std::fprintf(stderr, "Unknown input file type %s (use .bmp, .jpg, .j2k or .jp2)\n", settings.input_path);
+        std::fprintf(stderr, "Unknown input file type %s (use .bmp, .jpg, .j2k, .jp2 or .png)\n", settings.input_path);
         return 1;
     }
     const FileType output_type = file_type_of(settings.output_path);
     if (output_type == FileType::unknown) {
-        std::fprintf(stderr, "Unknown output file type %s (use .bmp, .jpg, .j2k or .jp2)\n", settings.output_path);
+        std::fprintf(stderr, "Unknown output file type %s (use .bmp, .jpg, .j2k, .jp2 or .png)\n", settings.output_path);
         return 1;
     }
 
@@ -136,17 +142,21 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Cannot open input file %s\n", settings.input_path);
         return 1;
     }
-    std::setvbuf(input, input_buffer, _IOFBF, kStreamBuffer);
+    buffer_input_stream(input);
     if (std::fseek(input, 0, SEEK_END) == 0) {
         settings.input_file_size = std::max<int64_t>(ftello(input), 0);
         std::rewind(input);
     }
     PlanarImage* read = nullptr;
-    const int read_code = read_image(input_type, input, &read);
+    bool composited = false;
+    const int read_code = read_image(input_type, input, &read, &composited);
     std::fclose(input);
     if (read_code < 0) {
         std::printf("error %d occured", read_code);
         return 1;
+    }
+    if (composited) {
+        std::fprintf(stderr, "%s: transparent pixels are laid over white\n", settings.input_path);
     }
     const ImageOwner image(read);
 
@@ -155,7 +165,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "failed to open %s for writing\n", settings.output_path);
         return 1;
     }
-    std::setvbuf(output.stream(), output_buffer, _IOFBF, kStreamBuffer);
+    buffer_output_stream(output.stream());
     int write_code = 0;
     switch (output_type) {
     case FileType::bmp:
@@ -163,6 +173,9 @@ int main(int argc, char* argv[])
         break;
     case FileType::jpg:
         write_code = write_jpeg(output.stream(), image.get(), settings.quality);
+        break;
+    case FileType::png:
+        write_code = write_png(output.stream(), image.get());
         break;
     case FileType::j2k:
     case FileType::jp2:
@@ -178,7 +191,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (!output.commit()) {
-        std::fprintf(stderr, "failed to write %s\n", settings.output_path);
+        std::fprintf(stderr, "failed to write %s: %s\n", settings.output_path, std::strerror(errno));
         return 1;
     }
     return 0;

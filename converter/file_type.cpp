@@ -19,6 +19,7 @@ FileType file_type_of(const char* path)
         {".jpg", FileType::jpg},
         {".j2k", FileType::j2k},
         {".jp2", FileType::jp2},
+        {".png", FileType::png},
     };
     for (const auto& entry : known) {
         if (strcasecmp(dot, entry.extension) == 0) {

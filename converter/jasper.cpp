@@ -1,48 +1,42 @@
 // jasper: the small JPEG 2000 command the front end runs for its JPEG 2000
 // conversions, built on convertir's readers and writers.
 //
-//     jasper -f infile -F outfile -T jp2|j2k|bmp|jpg
+//     jasper -f infile -F outfile -T jp2|j2k|bmp|jpg|png
 //
 // The input's format is taken from its first bytes, whatever its name: a Windows
-// bitmap, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. JPEG 2000 output
-// is reversible (5/3, one tile, six resolution levels, 64 x 64 code-blocks) with no
-// byte limit, so it always decodes to exactly the input's samples. JPEG output has
-// quality 90. Status 0 after a conversion, 1 after a failure, with a message on
-// standard error; the output appears only when complete.
+// bitmap, a PNG file, a JPEG file, a JP2 file or a bare JPEG 2000 code stream. The
+// colour boxes of a JP2 file are applied, so the picture comes out in sRGB or grey,
+// and a PNG file's transparency is laid over white. JPEG 2000 output is reversible
+// (5/3, one tile, six resolution levels, 64 x 64 code-blocks) with no byte limit, so
+// it always decodes to exactly the input's samples. JPEG output has quality 90.
+// Status 0 after a conversion, 1 after a failure, with a message on standard error;
+// the output appears only when complete.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "bmp.h"
+#include "jp2_colour.h"
 #include "jpeg2000.h"
 #include "jpeg_codec.h"
 #include "output_file.h"
+#include "png_codec.h"
+#include "stream_buffers.h"
 
 namespace {
 
 constexpr int32_t kResolutions = 6;
 constexpr int32_t kJpegQuality = 90;
 
-// Fewer, larger reads and writes; static, so that they outlive the streams at exit.
-constexpr size_t kStreamBuffer = 256 * 1024;
-char input_buffer[kStreamBuffer];
-char output_buffer[kStreamBuffer];
-
-enum class Format { unknown, bmp, jpg, jp2, j2k };
+enum class Format { unknown, bmp, jpg, jp2, j2k, png };
 
 struct Request {
     const char* input = nullptr;      // -f
     const char* output = nullptr;     // -F
     Format format = Format::unknown;  // -T
 };
-
-struct ImageDeleter {
-    void operator()(PlanarImage* image) const { free_image(image); }
-};
-using ImageOwner = std::unique_ptr<PlanarImage, ImageDeleter>;
 
 void print_help()
 {
@@ -52,18 +46,22 @@ void print_help()
         "\n"
         "usage: jasper -f infile -F outfile -T format\n"
         "\n"
-        "  -f infile   the image to read: a Windows bitmap, a JPEG file, a JP2 file or a\n"
-        "              JPEG 2000 code stream, told apart by the file's first bytes\n"
+        "  -f infile   the image to read: a Windows bitmap, a PNG file, a JPEG file, a\n"
+        "              JP2 file or a JPEG 2000 code stream, told apart by the file's\n"
+        "              first bytes; a JP2 file's palette, channels and colour space\n"
+        "              are applied, and a PNG file's transparency is laid over white\n"
         "  -F outfile  the file to write; it is replaced only once complete\n"
         "  -T format   the output format:\n"
         "                jp2  JP2 file, lossless (reversible 5/3 wavelet)\n"
         "                j2k  bare JPEG 2000 code stream, lossless\n"
         "                bmp  Windows bitmap, 8-bit grey or 24-bit colour\n"
         "                jpg  JPEG file, quality 90\n"
+        "                png  PNG file, 8-bit grey or colour\n"
         "  --help      shows this text\n"
         "\n"
         "The status is 0 after a conversion and 1 after a failure, which is\n"
-        "explained on standard error.\n");
+        "explained on standard error. JPEG 2000 is coded on as many threads as there\n"
+        "are processors, or as the environment variable QVE_THREADS says (1 to 64).\n");
 }
 
 Format format_named(std::string_view name)
@@ -79,6 +77,9 @@ Format format_named(std::string_view name)
     }
     if (name == "jpg") {
         return Format::jpg;
+    }
+    if (name == "png") {
+        return Format::png;
     }
     return Format::unknown;
 }
@@ -104,7 +105,7 @@ bool parse_request(int argc, char* argv[], Request* request)
         } else {
             request->format = format_named(value);
             if (request->format == Format::unknown) {
-                std::fprintf(stderr, "jasper: unknown output format %s (use jp2, j2k, bmp or jpg)\n", value);
+                std::fprintf(stderr, "jasper: unknown output format %s (use jp2, j2k, bmp, jpg or png)\n", value);
                 return false;
             }
         }
@@ -132,6 +133,10 @@ Format sniff_format(FILE* file)
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return Format::jpg;
     }
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (got >= sizeof kPngSignature && std::memcmp(head, kPngSignature, sizeof kPngSignature) == 0) {
+        return Format::png;
+    }
     if (got >= 2 && head[0] == 'B' && head[1] == 'M') {
         return Format::bmp;
     }
@@ -146,32 +151,45 @@ int read_input(const char* path, PlanarImage** image)
         std::fprintf(stderr, "jasper: cannot open %s: %s\n", path, std::strerror(errno));
         return 1;
     }
-    std::setvbuf(input, input_buffer, _IOFBF, kStreamBuffer);
+    buffer_input_stream(input);
     const Format format = sniff_format(input);
+    Jp2Colour colour = Jp2Colour::as_coded;
+    bool composited = false;
     int code = -1;
     switch (format) {
     case Format::bmp:
         code = read_bmp(input, image);
+        break;
+    case Format::png:
+        code = read_png(input, image, &composited);
         break;
     case Format::jpg:
         code = read_jpeg(input, image);
         break;
     case Format::jp2:
     case Format::j2k:
-        code = read_jpeg2000_file(input, image);
+        code = read_jpeg2000_file_in_colour(input, image, &colour);
         break;
     case Format::unknown:
         std::fclose(input);
-        std::fprintf(stderr, "jasper: %s is not a Windows bitmap, JPEG or JPEG 2000 file\n", path);
+        std::fprintf(stderr, "jasper: %s is not a Windows bitmap, PNG, JPEG or JPEG 2000 file\n", path);
         return 1;
     }
     std::fclose(input);
     if (code == 0) {
+        if (colour == Jp2Colour::left_as_coded) {
+            std::fprintf(stderr, "jasper: %s: its colour space is not converted; the samples are written as coded\n",
+                         path);
+        }
+        if (composited) {
+            std::fprintf(stderr, "jasper: %s: transparent pixels are laid over white\n", path);
+        }
         return 0;
     }
     const char* why = code == -2 ? "not enough memory, or the picture is too large"
                       : code == -4 && format == Format::jpg ? "its colours are neither grey nor RGB"
                       : code == -5 ? "a bitmap layout that is not read (8 or 24 bits, uncompressed, is)"
+                      : code == -6 ? "its colour boxes are damaged or do not fit its code stream"
                                    : "the file is damaged or cut short";
     std::fprintf(stderr, "jasper: cannot read %s: %s (error %d)\n", path, why, code);
     return 1;
@@ -202,6 +220,9 @@ int write_output(const Request& request, const PlanarImage* image, FILE* output)
         break;
     case Format::jpg:
         code = write_jpeg(output, image, kJpegQuality);
+        break;
+    case Format::png:
+        code = write_png(output, image);
         break;
     case Format::unknown:
         return 1;
@@ -241,7 +262,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "jasper: cannot open %s for writing: %s\n", request.output, std::strerror(errno));
         return 1;
     }
-    std::setvbuf(output.stream(), output_buffer, _IOFBF, kStreamBuffer);
+    buffer_output_stream(output.stream());
     if (write_output(request, image.get(), output.stream()) != 0) {
         return 1;
     }

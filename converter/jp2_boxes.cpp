@@ -103,6 +103,36 @@ int32_t write_jp2_header(const PlanarImage* image, uint8_t* out, int32_t capacit
     return w.size();
 }
 
+bool read_jp2_box(const uint8_t* data, int64_t length, int64_t pos, Jp2Box* box)
+{
+    if (pos < 0 || pos + 8 > length) {
+        return false;
+    }
+    const uint32_t box_length = read_u32be(data + pos);
+    uint64_t size = box_length;
+    int64_t header = 8;
+    if (box_length == 0) {
+        size = static_cast<uint64_t>(length - pos);
+    } else if (box_length == 1) {
+        // A 64-bit length follows the type.
+        if (pos + 16 > length) {
+            return false;
+        }
+        size = (static_cast<uint64_t>(read_u32be(data + pos + 8)) << 32) | read_u32be(data + pos + 12);
+        header = 16;
+        if (size < 16) {
+            return false;
+        }
+    } else if (box_length < 8) {
+        return false;
+    }
+    if (size > static_cast<uint64_t>(length - pos)) {
+        return false;
+    }
+    *box = Jp2Box{read_u32be(data + pos + 4), pos + header, pos + static_cast<int64_t>(size)};
+    return true;
+}
+
 int64_t find_jp2_codestream(const uint8_t* data, int64_t length)
 {
     if (!is_signature_box(data, length, 0)) {
@@ -122,24 +152,12 @@ int64_t find_jp2_codestream(const uint8_t* data, int64_t length)
             pos += 12;
             continue;
         }
-        uint64_t step = box_length;
-        if (box_length == 1) {
-            // A 64-bit length follows the type.
-            if (pos + 16 > length) {
-                return -1;
-            }
-            step = (static_cast<uint64_t>(read_u32be(data + pos + 8)) << 32) |
-                   read_u32be(data + pos + 12);
-            if (step < 16) {
-                return -1;
-            }
-        } else if (box_length < 8) {
+        // Only the code stream box may run to the end of the file.
+        Jp2Box box;
+        if (box_length == 0 || !read_jp2_box(data, length, pos, &box)) {
             return -1;
         }
-        if (step > static_cast<uint64_t>(length - pos)) {
-            return -1;
-        }
-        pos += static_cast<int64_t>(step);
+        pos = box.end;
     }
     return -1;
 }

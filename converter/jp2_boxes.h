@@ -27,6 +27,26 @@ int32_t jp2_header_size(const PlanarImage* image);
 // is too small.
 int32_t write_jp2_header(const PlanarImage* image, uint8_t* out, int32_t capacity);
 
+// One box: its type, where its contents start and where it ends.
+struct Jp2Box {
+    uint32_t type;
+    int64_t content;
+    int64_t end;
+};
+
+// The box whose header starts at data[pos], within data[0, length): true and
+// *box; false when the header or the box does not fit, or its length field is 2
+// to 7 or a 64-bit length below 16. A length of 0 runs to `length`.
+bool read_jp2_box(const uint8_t* data, int64_t length, int64_t pos, Jp2Box* box);
+
+// The four letters of a box type as its number ("jp2h" -> 0x6A703268).
+constexpr uint32_t jp2_box_type(const char (&four)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(four[0])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(four[1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(four[2])) << 8 | static_cast<uint8_t>(four[3]);
+}
+
 // Where the code stream starts: 0 for data that does not begin with a JP2
 // signature box, the first byte after the "jp2c" box header for a JP2 file, or -1
 // when the box walk ends without a code stream (a box beyond the data, a length

@@ -35,6 +35,12 @@ int compute_step_sizes(int32_t resolutions, int32_t precision, int32_t lossy, Jp
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
                     const Jpeg2000Params* params);
 
+// true when encode_jpeg2000 can code the image at all: 1 to 16384 planes of 1 to
+// 31 bits with steps 1 to 255, every plane holding samples, an area with a
+// non-negative origin. Its 0 for such an image means the library could not fit the
+// output into the budget.
+bool jpeg2000_encodable(const PlanarImage* image);
+
 // The whole image coded reversibly (5/3, no quantisation, one layer) without any
 // byte limit, so that it always decodes to exactly its samples, otherwise as
 // encode_jpeg2000: the byte count (> 0) and the output in a new block *out (release
@@ -47,15 +53,29 @@ int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, 
 // decode; -2 no memory for the file's bytes.
 int read_jpeg2000_file(FILE* file, PlanarImage** out);
 
+// The whole of `file`, from its start, in a new block *bytes (release it with
+// std::free) of *length bytes: 0; -1 null arguments, or the file cannot be
+// measured or read in full or is longer than 2^31 - 1 bytes; -2 no memory.
+int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length);
+
 // Code stream bytes consumed (> 0) and a new image in *out; -1 null arguments or
 // length below 1; -3 stream cut short or damaged; -4 a marker expected and not found.
 // Code streams longer than 2^31 - 1 bytes are refused with -1; headers whose planes
-// would hold more than kJpeg2000MaxSamples samples in all with -3; -2 when memory
-// for the image runs out.
+// would hold more than kJpeg2000MaxSamples samples in all, or with more than
+// kJpeg2000MaxTileComponents tiles times components, with -3; -2 when memory for
+// the image runs out.
 int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
+
+// The threads OpenJPEG codes and decodes with: the count in the environment
+// variable QVE_THREADS when it is a whole number from 1 to 64, otherwise the
+// processors online. 1 is the calling thread alone. The coded bytes are the same
+// whatever the count.
+int32_t jpeg2000_threads();
 
 // Most samples, all planes together, of an image the decoder makes (1 GiB of samples).
 constexpr int64_t kJpeg2000MaxSamples = int64_t{1} << 28;
 
-// decode_jpeg2000 with a smaller sample limit (the fuzz harness keeps memory low).
-int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** out, int64_t max_samples);
+// Most tiles times components of a code stream the decoder takes. OpenJPEG sets up
+// about 1 KiB for each when it reads the main header, before any sample: a header
+// of 1 x 1 tiles over a tall picture with many components would take gigabytes.
+constexpr int64_t kJpeg2000MaxTileComponents = int64_t{1} << 18;

@@ -1,5 +1,9 @@
 #include "jpeg2000_codestream.h"
 
+#include <algorithm>
+
+#include "planar_image.h"
+
 namespace {
 
 // Markers 0xFF00..0xFF2F do not exist; 0xFF30..0xFF3F stand alone without a length.
@@ -70,6 +74,27 @@ int scan_main_header(const uint8_t* data, int64_t length, MainHeaderInfo* info)
         }
         pos += 2 + segment;
     }
+}
+
+int64_t tile_components(const uint8_t* data, const MainHeaderInfo& info)
+{
+    // SIZ: marker, Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz, Csiz.
+    const uint8_t* siz = data + info.siz_offset;
+    if (read_u16be(siz + 2) < 38) {
+        return -1;
+    }
+    const int64_t x_end = read_u32be(siz + 6);
+    const int64_t y_end = read_u32be(siz + 10);
+    const int64_t tile_width = read_u32be(siz + 22);
+    const int64_t tile_height = read_u32be(siz + 26);
+    const int64_t tile_x = read_u32be(siz + 30);
+    const int64_t tile_y = read_u32be(siz + 34);
+    if (tile_width == 0 || tile_height == 0) {
+        return -1;
+    }
+    const int64_t across = ceil_div(std::max<int64_t>(x_end - tile_x, 0), tile_width);
+    const int64_t down = ceil_div(std::max<int64_t>(y_end - tile_y, 0), tile_height);
+    return across * down * read_u16be(siz + 38);
 }
 
 int64_t find_codestream_end(const uint8_t* data, int64_t length, int64_t first_sot)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "byte_order.h"
+
 constexpr uint16_t kMarkerSoc = 0xFF4F;  // start of code stream
 constexpr uint16_t kMarkerSiz = 0xFF51;  // image and tile size
 constexpr uint16_t kMarkerCod = 0xFF52;  // coding style default
@@ -26,18 +28,11 @@ struct MainHeaderInfo {
 // is not a marker, or a marker not allowed in the main header, where one is expected.
 int scan_main_header(const uint8_t* data, int64_t length, MainHeaderInfo* info);
 
+// Tiles times components of the image size segment at info.siz_offset, or -1 when
+// the segment is too short to tell or its tile size is 0.
+int64_t tile_components(const uint8_t* data, const MainHeaderInfo& info);
+
 // Offset just past the end-of-code-stream marker, reached by following the tile-part
 // lengths from `first_sot`; `length` when a tile part runs to the end of the data;
 // -1 when the chain is broken.
 int64_t find_codestream_end(const uint8_t* data, int64_t length, int64_t first_sot);
-
-inline uint16_t read_u16be(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-inline uint32_t read_u32be(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "fuzz/limited_readers.h"
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
+#include "jpeg2000_threads.h"
 
 namespace {
 
@@ -53,11 +55,6 @@ OPJ_BOOL source_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-int32_t ceil_div(int64_t a, int64_t b)
-{
-    return static_cast<int32_t>((a + b - 1) / b);
-}
-
 // Refuses, before anything is allocated for the samples, a header whose sample
 // arrays would overflow or exceed `max_samples` in all.
 bool header_is_acceptable(const opj_image_t* image, int64_t max_samples)
@@ -75,7 +72,7 @@ bool header_is_acceptable(const opj_image_t* image, int64_t max_samples)
         if (c.dx < 1 || c.dy < 1 || c.prec < 1 || c.prec > 31) {
             return false;
         }
-        const int64_t samples = static_cast<int64_t>(ceil_div(width, c.dx)) * ceil_div(height, c.dy);
+        const int64_t samples = ceil_div(width, c.dx) * ceil_div(height, c.dy);
         if (samples > max_samples - total) {
             return false;
         }
@@ -121,17 +118,22 @@ PlanarImage* make_planar_image(opj_image_t* decoded)
             free_image(image);
             return nullptr;
         }
-        const int64_t lo = p.is_signed == 1 ? -(int64_t{1} << (c.prec - 1)) : 0;
-        const int64_t hi = p.is_signed == 1 ? (int64_t{1} << (c.prec - 1)) - 1 : (int64_t{1} << c.prec) - 1;
-        for (int64_t y = 0; y < rows; ++y) {
-            const int64_t sy = std::min<int64_t>(y, static_cast<int64_t>(c.h) - 1);
-            const OPJ_INT32* src = c.data + sy * static_cast<int64_t>(c.w);
-            int32_t* dst = p.samples + y * stride;
-            for (int64_t x = 0; x < stride; ++x) {
-                const int64_t sx = std::min<int64_t>(x, static_cast<int64_t>(c.w) - 1);
-                dst[x] = static_cast<int32_t>(std::clamp<int64_t>(src[sx], lo, hi));
+        // Precisions up to 31 bits: both limits fit 32 bits.
+        const auto lo = static_cast<int32_t>(p.is_signed == 1 ? -(int64_t{1} << (c.prec - 1)) : 0);
+        const auto hi = static_cast<int32_t>(p.is_signed == 1 ? (int64_t{1} << (c.prec - 1)) - 1
+                                                              : (int64_t{1} << c.prec) - 1);
+        const int64_t copied = std::min<int64_t>(stride, c.w);
+        for_rows_in_parallel(rows, [&](int64_t begin, int64_t end) {
+            for (int64_t y = begin; y < end; ++y) {
+                const int64_t sy = std::min<int64_t>(y, static_cast<int64_t>(c.h) - 1);
+                const OPJ_INT32* src = c.data + sy * static_cast<int64_t>(c.w);
+                int32_t* dst = p.samples + y * stride;
+                for (int64_t x = 0; x < copied; ++x) {
+                    dst[x] = std::clamp(src[x], lo, hi);
+                }
+                std::fill(dst + copied, dst + stride, dst[copied - 1]);
             }
-        }
+        });
         opj_image_data_free(c.data);
         c.data = nullptr;
     }
@@ -168,6 +170,9 @@ int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** o
     if (scanned != 0) {
         return scanned;
     }
+    if (tile_components(stream_bytes, header) > kJpeg2000MaxTileComponents) {
+        return -3;
+    }
 
     Source source{stream_bytes, stream_length, 0};
     opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_J2K);
@@ -183,7 +188,7 @@ int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** o
         opj_dparameters_t parameters;
         opj_set_default_decoder_parameters(&parameters);
         if (opj_setup_decoder(codec, &parameters) && opj_decoder_set_strict_mode(codec, OPJ_TRUE) &&
-            opj_codec_set_threads(codec, 0) && opj_read_header(stream, codec, &decoded) &&
+            opj_codec_set_threads(codec, library_threads()) && opj_read_header(stream, codec, &decoded) &&
             header_is_acceptable(decoded, max_samples) && opj_decode(codec, stream, decoded) &&
             opj_end_decompress(codec, stream) && components_complete(decoded)) {
             *out = make_planar_image(decoded);
@@ -211,30 +216,45 @@ int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out)
     return decode_jpeg2000_limited(data, length, out, kJpeg2000MaxSamples);
 }
 
-int read_jpeg2000_file(FILE* file, PlanarImage** out)
+int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length)
 {
-    if (file == nullptr || out == nullptr) {
+    if (file == nullptr || bytes == nullptr || length == nullptr) {
         return -1;
     }
+    *bytes = nullptr;
+    *length = 0;
     if (fseeko(file, 0, SEEK_END) != 0) {
         return -1;
     }
-    const off_t length = ftello(file);
-    if (length < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+    const off_t size = ftello(file);
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0 || size > INT32_MAX) {
         return -1;
     }
-    if (length > INT32_MAX) {
-        return -1;
-    }
-    auto* bytes = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
-    if (bytes == nullptr) {
+    auto* block = static_cast<uint8_t*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+    if (block == nullptr) {
         return -2;
     }
-    const size_t got = std::fread(bytes, 1, static_cast<size_t>(length), file);
-    int result = -1;
-    if (got == static_cast<size_t>(length)) {
-        result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
+    if (std::fread(block, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+        std::free(block);
+        return -1;
     }
+    *bytes = block;
+    *length = size;
+    return 0;
+}
+
+int read_jpeg2000_file(FILE* file, PlanarImage** out)
+{
+    if (out == nullptr) {
+        return -1;
+    }
+    uint8_t* bytes = nullptr;
+    int64_t length = 0;
+    const int read = read_whole_file(file, &bytes, &length);
+    if (read != 0) {
+        return read;
+    }
+    const int result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
     std::free(bytes);
     return result;
 }

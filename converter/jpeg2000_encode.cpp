@@ -15,6 +15,7 @@
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
+#include "jpeg2000_threads.h"
 
 namespace {
 
@@ -98,11 +99,6 @@ OPJ_BOOL sink_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-int32_t ceil_div(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>((static_cast<int64_t>(a) + b - 1) / b);
-}
-
 bool image_is_encodable(const PlanarImage* image)
 {
     if (image->planes == nullptr || image->plane_count < 1 || image->plane_count > kMaxPlanes ||
@@ -169,7 +165,8 @@ int32_t extra_level_shift(const Plan& plan, const ImagePlane& plane)
 }
 
 // The library's image: every plane copied (the library codes a single tile in
-// place), limited to its precision's range.
+// place), limited to its precision's range. Its sample arrays are ours to fill, so
+// they are not first cleared as opj_image_create would, and ask for huge pages.
 opj_image_t* make_library_image(const Plan& plan)
 {
     const PlanarImage* image = plan.image;
@@ -190,9 +187,19 @@ opj_image_t* make_library_image(const Plan& plan)
     const OPJ_COLOR_SPACE space = image->plane_count == 3   ? OPJ_CLRSPC_SRGB
                                   : image->plane_count == 1 ? OPJ_CLRSPC_GRAY
                                                             : OPJ_CLRSPC_UNSPECIFIED;
-    opj_image_t* out = opj_image_create(static_cast<OPJ_UINT32>(image->plane_count), parms.data(), space);
+    opj_image_t* out = opj_image_tile_create(static_cast<OPJ_UINT32>(image->plane_count), parms.data(), space);
     if (out == nullptr) {
         return nullptr;
+    }
+    for (OPJ_UINT32 i = 0; i < out->numcomps; ++i) {
+        opj_image_comp_t& c = out->comps[i];
+        const size_t bytes = size_t{c.w} * c.h * sizeof(OPJ_INT32);
+        c.data = static_cast<OPJ_INT32*>(opj_image_data_alloc(bytes));
+        if (c.data == nullptr) {
+            opj_image_destroy(out);
+            return nullptr;
+        }
+        prefer_huge_pages(c.data, bytes);
     }
     out->x0 = static_cast<OPJ_UINT32>(image->x_origin);
     out->y0 = static_cast<OPJ_UINT32>(image->y_origin);
@@ -209,18 +216,22 @@ opj_image_t* make_library_image(const Plan& plan)
         const int64_t stride = ceil_div(width, p.x_step);
         const int64_t rows = std::min<int64_t>(c.h, ceil_div(height, p.y_step));
         const int64_t cols = std::min<int64_t>(c.w, stride);
-        const int64_t lo = p.is_signed == 1 ? -(int64_t{1} << (p.precision - 1)) : 0;
-        const int64_t hi = p.is_signed == 1 ? (int64_t{1} << (p.precision - 1)) - 1
-                                            : (int64_t{1} << p.precision) - 1;
+        // Precisions up to 31 bits: both limits, and a sample less the shift, fit 32 bits.
+        const auto lo = static_cast<int32_t>(p.is_signed == 1 ? -(int64_t{1} << (p.precision - 1)) : 0);
+        const auto hi = static_cast<int32_t>(p.is_signed == 1 ? (int64_t{1} << (p.precision - 1)) - 1
+                                                              : (int64_t{1} << p.precision) - 1);
         const int32_t shift = extra_level_shift(plan, p);
-        for (int64_t y = 0; y < rows; ++y) {
-            const int32_t* src = p.samples + y * stride;
-            OPJ_INT32* dst = c.data + y * static_cast<int64_t>(c.w);
-            for (int64_t x = 0; x < cols; ++x) {
-                const int64_t v = std::clamp<int64_t>(src[x], lo, hi);
-                dst[x] = static_cast<OPJ_INT32>(v - shift);
+        for_rows_in_parallel(rows, [&](int64_t begin, int64_t end) {
+            for (int64_t y = begin; y < end; ++y) {
+                const int32_t* src = p.samples + y * stride;
+                OPJ_INT32* dst = c.data + y * static_cast<int64_t>(c.w);
+                for (int64_t x = 0; x < cols; ++x) {
+                    dst[x] = std::clamp(src[x], lo, hi) - shift;
+                }
+                std::fill(dst + cols, dst + c.w, 0);
             }
-        }
+        });
+        std::fill(c.data + rows * static_cast<int64_t>(c.w), c.data + static_cast<int64_t>(c.h) * c.w, 0);
     }
     return out;
 }
@@ -317,7 +328,7 @@ bool encode_once(const Plan& plan, double limit, Sink* sink)
         opj_stream_set_skip_function(stream, sink_skip);
         opj_stream_set_seek_function(stream, sink_seek);
         opj_stream_set_user_data(stream, sink, nullptr);
-        ok = opj_setup_encoder(codec, &parameters, &setup_image) && opj_codec_set_threads(codec, 0) &&
+        ok = opj_setup_encoder(codec, &parameters, &setup_image) && opj_codec_set_threads(codec, library_threads()) &&
              opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
              opj_end_compress(codec, stream);
     }
@@ -439,6 +450,12 @@ bool make_plan(const PlanarImage* image, int32_t resolutions, int32_t layers, bo
 
 }  // namespace
 
+bool jpeg2000_encodable(const PlanarImage* image)
+{
+    Plan plan{};
+    return image != nullptr && make_plan(image, 1, 1, false, &plan);
+}
+
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
                     const Jpeg2000Params* params)
 {
@@ -508,8 +525,7 @@ int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, 
     int64_t samples = 0;
     for (int32_t i = 0; i < image->plane_count; ++i) {
         const ImagePlane& p = image->planes[i];
-        samples += int64_t{ceil_div(image->x_end - image->x_origin, p.x_step)} *
-                   ceil_div(image->y_end - image->y_origin, p.y_step);
+        samples += ceil_div(image->x_end - image->x_origin, p.x_step) * ceil_div(image->y_end - image->y_origin, p.y_step);
     }
     const int64_t boxes = codestream_only == 1 ? 0 : jp2_header_size(image);
     Sink sink{nullptr, boxes, 0, 0, 0, true, false};

@@ -21,7 +21,7 @@ struct ReadJob {
     ErrorManager errors;
     jpeg_decompress_struct decoder;
     PlanarImage* image;
-    JSAMPLE* row;
+    void* row;  // one scanline of JSAMPLE, J12SAMPLE or J16SAMPLE
 };
 
 [[noreturn]] void jump_back(j_common_ptr common)
@@ -49,6 +49,44 @@ void store_row(const JSAMPLE* row, int32_t width, PlanarImage* image, size_t row
     }
 }
 
+// A scanline of samples deeper than 8 bits (12-bit, or lossless up to 16).
+template <typename Sample>
+void store_row(const Sample* row, int32_t width, PlanarImage* image, size_t row_start)
+{
+    const int32_t planes = image->plane_count;
+    for (int32_t p = 0; p < planes; ++p) {
+        int32_t* samples = image->planes[p].samples + row_start;
+        for (int32_t x = 0; x < width; ++x) {
+            samples[x] = row[static_cast<size_t>(x) * planes + p];
+        }
+    }
+}
+
+// The next scanline through the library's interface for the data precision.
+bool read_row(jpeg_decompress_struct* decoder, void* row, int32_t width, PlanarImage* image, size_t row_start)
+{
+    if (decoder->data_precision <= 8) {
+        JSAMPROW rows[1] = {static_cast<JSAMPLE*>(row)};
+        if (jpeg_read_scanlines(decoder, rows, 1) != 1) {
+            return false;
+        }
+        store_row(rows[0], width, image, row_start);
+    } else if (decoder->data_precision <= 12) {
+        J12SAMPROW rows[1] = {static_cast<J12SAMPLE*>(row)};
+        if (jpeg12_read_scanlines(decoder, rows, 1) != 1) {
+            return false;
+        }
+        store_row(rows[0], width, image, row_start);
+    } else {
+        J16SAMPROW rows[1] = {static_cast<J16SAMPLE*>(row)};
+        if (jpeg16_read_scanlines(decoder, rows, 1) != 1) {
+            return false;
+        }
+        store_row(rows[0], width, image, row_start);
+    }
+    return true;
+}
+
 // 0 with job->image filled; a negative code otherwise (the caller releases the job).
 int decode(ReadJob* job, FILE* file, int64_t max_pixels)
 {
@@ -70,18 +108,23 @@ int decode(ReadJob* job, FILE* file, int64_t max_pixels)
     }
     const auto width = static_cast<int32_t>(decoder->output_width);
     const auto height = static_cast<int32_t>(decoder->output_height);
+    const size_t sample_bytes = decoder->data_precision <= 8 ? sizeof(JSAMPLE) : sizeof(J16SAMPLE);
     job->image = make_simple_image(width, height, plane_count);
-    job->row = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(width) * plane_count));
+    job->row = std::malloc(static_cast<size_t>(width) * plane_count * sample_bytes);
     if (job->image == nullptr || job->row == nullptr) {
         return -2;
     }
+    // Lossless JPEG has data precisions of 2 to 16 bits and lossy of 8 or 12; the
+    // samples come as they are, so the record keeps their precision and a writer
+    // for 8-bit planes refuses them rather than show a picture too dark.
+    for (int32_t p = 0; p < plane_count; ++p) {
+        job->image->planes[p].precision = decoder->data_precision;
+    }
     while (decoder->output_scanline < decoder->output_height) {
         const size_t row_start = static_cast<size_t>(decoder->output_scanline) * width;
-        JSAMPROW rows[1] = {job->row};
-        if (jpeg_read_scanlines(decoder, rows, 1) != 1) {
+        if (!read_row(decoder, job->row, width, job->image, row_start)) {
             return -1;  // only a suspending data source stops here, and ours never does
         }
-        store_row(job->row, width, job->image, row_start);
     }
     jpeg_finish_decompress(decoder);
     return 0;

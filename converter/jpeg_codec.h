@@ -1,6 +1,8 @@
 // JPEG files through libjpeg-turbo: decoding (baseline, progressive, arithmetic,
-// lossless) into grey or red, green, blue planes, and encoding at a quality or as
-// lossless JPEG (predictor 1, point transform 1, no colour conversion).
+// lossless) into grey or red, green, blue planes of the file's data precision
+// (8 bits, 12 for lossy, 2 to 16 for lossless), and encoding 8-bit planes at a
+// quality or as lossless JPEG (predictor 1, point transform 1, no colour
+// conversion).
 //
 // The library's standard error manager is used as it is: a fatal library error (not
 // a JPEG file, corrupt markers, unsupported precision, a failed write) prints the
@@ -13,12 +15,14 @@
 
 #include "planar_image.h"
 
-// 0 and a new image in *out; -1 null arguments; -2 no memory or more than
-// kMaxImagePixels pixels; -4 the decoded colour space is neither grey nor RGB (CMYK).
+// 0 and a new image in *out, whose planes have the file's data precision; -1 null
+// arguments; -2 no memory or more than kMaxImagePixels pixels; -4 the decoded
+// colour space is neither grey nor RGB (CMYK).
 int read_jpeg(FILE* file, PlanarImage** out);
 
-// read_jpeg for callers that must go on after a damaged file (fuzzers): prints nothing
-// and gives -1 where the library would end the program; -2 also above max_pixels pixels.
+// read_jpeg for callers that must go on after a damaged file (the fuzz harness,
+// the analysis tool): prints nothing and gives -1 where the library would end the
+// program; -2 also above max_pixels pixels.
 int read_jpeg_recoverable(FILE* file, PlanarImage** out, int64_t max_pixels);
 
 // 0; -3 null file or image; -4 not one or three 8-bit unsigned planes without

@@ -23,6 +23,7 @@ const char* const kUsageLines[] = {
     "    *.jpg: old JPEG file",
     "    *.j2k: JPEG2000 codestream",
     "    *.jp2: JPEG2000 file",
+    "    *.png: PNG image, also allowed as input file",
     "",
     "--------------------------------------------------------------",
     "JPEG2000 RELATED PARAMETERS",

@@ -41,6 +41,53 @@ mode_t current_umask()
     return mask;
 }
 
+// Where a chain of symbolic links ends, whether or not a file is there; the path
+// itself when it is no link. Empty (errno set) for a link that cannot be read or
+// after 40 links (a loop).
+std::string follow_links(const std::string& path)
+{
+    std::string current = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return current;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return {};
+        }
+        target.resize(static_cast<size_t>(length));
+        // A relative link is relative to the folder that holds it.
+        const size_t slash = current.rfind('/');
+        if (!target.empty() && target[0] != '/' && slash != std::string::npos) {
+            target = current.substr(0, slash + 1) + target;
+        }
+        current = target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes a folder's entries to disk: 0, or the cause. File systems that cannot
+// sync a folder (EINVAL) have nothing to write.
+int sync_folder(const std::string& folder)
+{
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno;
+    }
+    const int error = fsync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(descriptor);
+    return error;
+}
+
 }  // namespace
 
 void discard_pending_outputs()
@@ -84,33 +131,79 @@ OutputFile::~OutputFile()
     discard();
 }
 
+// The stream's writes, so that a failure is kept with the cause of the very call
+// that failed: by the time the stream reports it, errno may hold another.
+ssize_t OutputFile::write_to(void* output, const char* data, size_t size)
+{
+    auto* self = static_cast<OutputFile*>(output);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(self->descriptor_, data + written, size - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (self->write_error_ == 0) {
+                self->write_error_ = n < 0 ? errno : ENOSPC;
+            }
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(written);
+}
+
+int OutputFile::close_descriptor(void* output)
+{
+    auto* self = static_cast<OutputFile*>(output);
+    const int result = ::close(self->descriptor_);
+    self->descriptor_ = -1;
+    return result;
+}
+
+// The stream over `descriptor`, which it owns from here; false (errno set) when
+// none can be made.
+bool OutputFile::open_stream(int descriptor)
+{
+    descriptor_ = descriptor;
+    write_error_ = 0;
+    const cookie_io_functions_t functions{nullptr, write_to, nullptr, close_descriptor};
+    stream_ = fopencookie(this, "wb", functions);
+    if (stream_ == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        descriptor_ = -1;
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 bool OutputFile::open(const char* target)
 {
     discard();
-    target_ = target;
+    // Replace the file a symbolic link leads to, not the link.
+    target_ = follow_links(target);
+    if (target_.empty()) {
+        return false;
+    }
     mode_t mode = 0666 & ~current_umask();
     struct stat status {};
-    if (stat(target, &status) == 0) {
+    if (stat(target_.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
             errno = EISDIR;
             return false;
         }
         if (!S_ISREG(status.st_mode)) {
-            stream_ = std::fopen(target, "wb");
-            return stream_ != nullptr;
+            const int descriptor = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+            return descriptor >= 0 && open_stream(descriptor);
         }
-        // Replace the file a symbolic link names, not the link, and only a file we
-        // could have written to in place.
-        char resolved[PATH_MAX];
-        if (realpath(target, resolved) == nullptr) {
-            return false;
-        }
-        const int probe = ::open(resolved, O_WRONLY | O_NOCTTY);
+        // Only a file we could have written to in place.
+        const int probe = ::open(target_.c_str(), O_WRONLY | O_NOCTTY);
         if (probe < 0) {
             return false;
         }
         ::close(probe);
-        target_ = resolved;
         mode = status.st_mode & 07777;
     }
 
@@ -134,13 +227,10 @@ bool OutputFile::open(const char* target)
             pending->previous_ = this;
         }
         pending = this;
-        stream_ = fdopen(descriptor, "wb");
-        if (stream_ == nullptr) {
-            ::close(descriptor);
-        }
+        open_stream(descriptor);
     }
     // mkstemp makes the file private; give it the mode the target has or would get.
-    if (stream_ == nullptr || fchmod(fileno(stream_), mode) != 0) {
+    if (stream_ == nullptr || fchmod(descriptor_, mode) != 0) {
         const int error = errno;
         discard();
         errno = error;
@@ -155,19 +245,29 @@ bool OutputFile::commit()
         errno = EBADF;
         return false;
     }
-    const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-    int error = errno;
+    int error = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) {
+        error = write_error_ != 0 ? write_error_ : errno;
+    } else if (!temporary_.empty() && fsync(descriptor_) != 0) {
+        error = errno;
+    }
     FILE* stream = stream_;
     stream_ = nullptr;
-    const bool closed = std::fclose(stream) == 0;
-    if (!closed && flushed) {
+    if (std::fclose(stream) != 0 && error == 0) {
         error = errno;
     }
-    bool committed = flushed && closed;
-    if (committed && !temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error = errno;
-        committed = false;
+    if (error == 0 && !temporary_.empty()) {
+        const std::string folder = folder_of(target_);
+        error = sync_folder(folder);
+        if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            error = errno;
+        }
+        if (error == 0) {
+            // The new name on disk too; the target is complete whatever this gives.
+            sync_folder(folder);
+        }
     }
+    const bool committed = error == 0;
     if (committed) {
         const SignalsBlocked blocked;
         unlink_from_pending();

@@ -14,11 +14,18 @@ namespace {
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 }
 
-// Large arrays ask the kernel for transparent huge pages: faulting in a big picture
-// 4 KiB at a time costs as much as a good part of a conversion, above all in virtual
-// machines. The pages still arrive only when first written, so a file that claims a
-// big picture and ends early costs little; the advice changes neither the contents
-// nor how the block is released.
+void prefer_huge_pages(void* block, size_t bytes)
+{
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (block != nullptr && last >= first + 2 * kHugePage) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
+// Large arrays ask for huge pages. The pages still arrive only when first written,
+// so a file that claims a big picture and ends early costs little.
 int32_t* alloc_samples(size_t count)
 {
     if (count > SIZE_MAX / sizeof(int32_t)) {
@@ -26,12 +33,7 @@ int32_t* alloc_samples(size_t count)
     }
     const size_t bytes = count * sizeof(int32_t);
     void* block = alloc_zeroed(bytes);
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
-    if (block != nullptr && last >= first + 2 * kHugePage) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    prefer_huge_pages(block, bytes);
     return static_cast<int32_t*>(block);
 }
 

@@ -1,4 +1,4 @@
-// The detector's messages on standard error. The window system's warning box
+// The messages of desmarca and marca on standard error. The window system's warning box
 // becomes the line "Error: <text>"; every failure adds one line naming the file
 // and the cause.
 #pragma once
@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <string>
 
-// "desmarca: <texto>".
-void Avisar(std::FILE* err, const std::string& texto);
+inline constexpr char kDesmarca[] = "desmarca";
+inline constexpr char kMarca[] = "marca";
 
-// A bitmap that could not be read: the warning line for the failures it
+// "<programa>: <texto>".
+void Avisar(std::FILE* err, const char* programa, const std::string& texto);
+
+// A bitmap that desmarca could not read: the warning line for the failures it
 // stands for, then "desmarca: NAME: CAUSE".
 void AvisarFalloBmp(std::FILE* err, const std::string& nombre, const LecturaBmp& lectura);

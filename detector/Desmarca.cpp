@@ -3,11 +3,10 @@
 #include "Avisos.h"
 #include "HazTansforma.h"
 #include "LeerBmp.h"
+#include "Numeros.h"
 #include "SalidaAtomica.h"
 
 namespace {
-
-bool EsBlanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Copies the next run of non-white characters after `pos` and moves past it.
 std::string SiguientePalabra(std::string_view linea, size_t& pos)
@@ -42,7 +41,7 @@ void Abrir(EjecucionDesmarca& e, std::FILE* err)
         AvisarFalloBmp(err, nombre, lectura);
         SalidaAtomica salida;
         if (!salida.Escribir(kFicheroError, kTextoError) || !salida.Confirmar()) {
-            Avisar(err, salida.Error());
+            Avisar(err, kDesmarca, salida.Error());
         }
         return;
     }
@@ -83,7 +82,7 @@ void PrepararDesmarca(const Argumentos& argumentos, EjecucionDesmarca& e, std::F
         // Tested now, before the open command can write it: a derror.txt left by
         // an earlier run stops this one from detecting.
         if (ExisteDerror()) {
-            Avisar(err, std::string(kFicheroError) + " existe (de una ejecucion anterior): no se detecta hasta borrarlo");
+            Avisar(err, kDesmarca, std::string(kFicheroError) + " existe (de una ejecucion anterior): no se detecta hasta borrarlo");
         } else {
             e.cola.push_back({kComandoDetectar, 1});
         }
@@ -98,7 +97,7 @@ void EjecutarComando(EjecucionDesmarca& e, const Comando& c, std::FILE* err)
         Abrir(e, err);
         break;
     case kComandoDetectar:
-        e.detectado = HazTansforma(e.ventana, kOperacionT5Coseno, err);
+        e.deteccionHecha = HazTansforma(e.ventana, kOperacionT5Coseno, err);
         break;
     case kComandoCerrar:
         e.ventana.imagen.reset();
@@ -113,7 +112,7 @@ int EjecutarDesmarca(int argc, char** argv, std::FILE* err)
 {
     const Argumentos argumentos = DividirLinea(ReunirArgumentos(argc, argv));
     if (argumentos.primero.size() > kMaxNombre) {
-        Avisar(err, "el nombre del original tiene " + std::to_string(argumentos.primero.size()) +
+        Avisar(err, kDesmarca, "el nombre del original tiene " + std::to_string(argumentos.primero.size()) +
                         " caracteres; el maximo es " + std::to_string(kMaxNombre));
         return kSalidaUso;
     }
@@ -128,5 +127,5 @@ int EjecutarDesmarca(int argc, char** argv, std::FILE* err)
         std::fprintf(err, "uso: desmarca ORIGINAL.bmp  (en la carpeta de out.bmp y mtotal.txt)\n");
         return kSalidaUso;
     }
-    return e.detectado ? kSalidaDetectado : kSalidaSinDeteccion;
+    return e.deteccionHecha ? kSalidaDeteccionHecha : kSalidaSinDeteccion;
 }

@@ -28,7 +28,7 @@ inline constexpr size_t kMaxNombre = 127;
 inline constexpr char kFicheroError[] = "derror.txt";
 inline constexpr char kTextoError[] = "Desmarcado: Error abriendo fichero";
 
-inline constexpr int kSalidaDetectado = 0;
+inline constexpr int kSalidaDeteccionHecha = 0;
 inline constexpr int kSalidaSinDeteccion = 1;
 inline constexpr int kSalidaUso = 2;
 
@@ -55,7 +55,7 @@ struct EjecucionDesmarca {
     Ventana ventana;
     std::deque<Comando> cola;
     bool cerrada = false;
-    bool detectado = false;  // the detect command ran and wrote its files
+    bool deteccionHecha = false;  // the detect command ran and wrote its files
 };
 
 // Creates window 1 and queues its commands: open and, unless derror.txt can be

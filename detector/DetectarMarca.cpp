@@ -1,5 +1,6 @@
 #include "DetectarMarca.h"
 
+#include "Ficheros.h"
 #include "Geometria.h"
 #include "LectorMarca.h"
 #include "Planos.h"
@@ -44,10 +45,6 @@ Recuento ContarDetecciones(const std::vector<FilaMarca>& M, const std::vector<Fi
 
 namespace {
 
-struct Cierra {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 struct VolcadosCentro {
     std::string bloque0, bloque1, bloque2, bloque3, zig0, zig1, mbloque;
 };
@@ -60,7 +57,7 @@ ResultadoDeteccion DetectarMarca(int32_t W, int32_t H, const uint8_t* original, 
     const Geometria g = CalcularGeometria(W, H);
     res.R = static_cast<int32_t>(g.R);
 
-    std::unique_ptr<std::FILE, Cierra> fichero(std::fopen(kFicheroMarca, "rb"));
+    const FicheroAbierto fichero(std::fopen(kFicheroMarca, "rb"));
     if (!fichero) {
         res.error = std::string("no se puede abrir ") + kFicheroMarca + ": " + std::strerror(errno);
         return res;

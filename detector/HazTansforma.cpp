@@ -23,14 +23,14 @@ bool HazTansforma(Ventana& v, int operacion, std::FILE* err)
     const int32_t W = src.Ancho();
     const int32_t H = src.Alto();
     if (dest.Ancho() != W || dest.Alto() != H) {
-        Avisar(err, std::string(kFicheroMarcada) + " mide " + std::to_string(dest.Ancho()) + "x" +
+        Avisar(err, kDesmarca, std::string(kFicheroMarcada) + " mide " + std::to_string(dest.Ancho()) + "x" +
                         std::to_string(dest.Alto()) + " y el original " + std::to_string(W) + "x" +
                         std::to_string(H));
         return false;
     }
     const ResultadoDeteccion r = DetectarMarca(W, H, src.Pixeles(), dest.Pixeles());
     if (!r.hecho) {
-        Avisar(err, r.error);
+        Avisar(err, kDesmarca, r.error);
         return false;
     }
 

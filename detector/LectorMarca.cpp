@@ -6,19 +6,6 @@
 
 namespace {
 
-struct Blancos {
-    bool es[256] = {};
-    Blancos()
-    {
-        for (const unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-            es[c] = true;
-        }
-    }
-};
-const Blancos kBlancos;
-
-inline bool EsBlanco(char c) { return kBlancos.es[static_cast<unsigned char>(c)]; }
-
 // The token as it may be shown in a one-line message.
 std::string Mostrable(std::string_view token)
 {

@@ -1,9 +1,10 @@
 #include "LeerBmp.h"
 
+#include "Ficheros.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -80,10 +81,7 @@ LecturaBmp LeerBmpDe(std::FILE* f)
 
 LecturaBmp LeerBmp(const std::string& nombre)
 {
-    struct Cierra {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Cierra> f(std::fopen(nombre.c_str(), "rb"));
+    const FicheroAbierto f(std::fopen(nombre.c_str(), "rb"));
     if (!f) {
         return Fallo(FalloBmp::NoSeAbre, std::string("no se puede abrir: ") + std::strerror(errno));
     }

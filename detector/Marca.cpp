@@ -1,20 +1,14 @@
 #include "Marca.h"
 
+#include "Avisos.h"
 #include "EscribirBmp.h"
 #include "InsertarMarca.h"
 #include "LeerBmp.h"
 #include "SalidaAtomica.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
-
-namespace {
-
-void Avisar(std::FILE* err, const std::string& texto) { std::fprintf(err, "marca: %s\n", texto.c_str()); }
-
-}  // namespace
 
 ArgumentosMarca LeerArgumentosMarca(int argc, char** argv)
 {
@@ -48,7 +42,7 @@ int EjecutarMarca(int argc, char** argv, std::FILE* err)
 {
     const ArgumentosMarca a = LeerArgumentosMarca(argc, argv);
     if (!a.error.empty()) {
-        Avisar(err, a.error);
+        Avisar(err, kMarca, a.error);
         std::fprintf(err, "uso: marca [--semilla N] IMAGEN.bmp\n");
         return kSalidaUsoMarca;
     }
@@ -57,7 +51,7 @@ int EjecutarMarca(int argc, char** argv, std::FILE* err)
     LecturaBmp lectura = LeerBmp(a.ruta);
     if (!lectura.imagen) {
         const char* sufijo = lectura.fallo == FalloBmp::No24Bpp ? " (solo se marcan mapas de bits de 24 bpp)" : "";
-        Avisar(err, a.ruta + ": " + lectura.causa + sufijo);
+        Avisar(err, kMarca, a.ruta + ": " + lectura.causa + sufijo);
         return kSalidaFalloMarca;
     }
     const DibImagen& original = *lectura.imagen;
@@ -65,26 +59,23 @@ int EjecutarMarca(int argc, char** argv, std::FILE* err)
     const int32_t H = original.Alto();
     std::optional<DibImagen> destino = CrearDib24(W, H);
     if (!destino) {
-        Avisar(err, "out.bmp: sin memoria para " + std::to_string(W) + "x" + std::to_string(H));
+        Avisar(err, kMarca, "out.bmp: sin memoria para " + std::to_string(W) + "x" + std::to_string(H));
         return kSalidaFalloMarca;
     }
 
     SalidaAtomica salida;
     if (!InsertarMarca(W, H, original.Pixeles(), destino->Pixeles(), semilla, salida)) {
-        Avisar(err, salida.Error());
+        Avisar(err, kMarca, salida.Error());
         return kSalidaFalloMarca;
     }
     std::FILE* f = salida.Abrir("out.bmp");
     if (f == nullptr) {
-        Avisar(err, salida.Error());
+        Avisar(err, kMarca, salida.Error());
         return kSalidaFalloMarca;
     }
-    if (EscribirBmpEn(&*destino, f) != kBmpEscrito) {
-        Avisar(err, std::string("no se puede escribir out.bmp: ") + std::strerror(errno));
-        return kSalidaFalloMarca;
-    }
-    if (!salida.Confirmar()) {
-        Avisar(err, salida.Error());
+    // A write that fails leaves its cause in the set, and the confirmation fails.
+    if (EscribirBmpEn(&*destino, f) != kBmpEscrito || !salida.Confirmar()) {
+        Avisar(err, kMarca, salida.Error());
         return kSalidaFalloMarca;
     }
     return kSalidaMarcado;

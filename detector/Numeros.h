@@ -23,6 +23,10 @@ size_t EscribirNumero(double v, char* destino);
 // Appends v in "%lf" form followed by one blank.
 void AnadirNumero(std::string& texto, double v);
 
+// White space between numbers, and between the words of a command line: blank,
+// tab, line feed, vertical tab, form feed, carriage return.
+inline bool EsBlanco(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Reads a whole token (no white space) as strtod would. Returns true and sets
 // *v when every character of the token belongs to the number; false otherwise.
 bool LeerNumero(std::string_view token, double* v);

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kAyuda, stdout);
-        return std::fflush(stdout) == 0 ? kSalidaDetectado : kSalidaSinDeteccion;
+        return std::fflush(stdout) == 0 ? kSalidaDeteccionHecha : kSalidaSinDeteccion;
     }
     try {
         return EjecutarDesmarca(argc, argv, stderr);

@@ -14,8 +14,9 @@ namespace {
 QString FiltroDe(qint16 tipo)
 {
     switch (tipo) {
+    // convertir and jasper read a PNG file as they read a bitmap.
     case Operacion::kBmpAJpg:
-    case Operacion::kBmpAJp2: return "BMP (*.bmp)|*.bmp";
+    case Operacion::kBmpAJp2: return "BMP (*.bmp)|*.bmp|PNG (*.png)|*.png";
     case Operacion::kJpgABmp:
     case Operacion::kMarcarJpg: return "JPG (*.jpg)|*.jpg";
     case Operacion::kJp2ABmp:
@@ -43,10 +44,13 @@ bool MDIForm1::AdmiteFichero(const QString& fichero) const
 {
     if (!mnuItemAbrir->isEnabled())
         return false;
-    // The dialog offers only the files of the operation's filter: "*.bmp" and so on.
-    const QString filtro = FiltroDe(estado.tipoOperacion);
-    const QString extension = filtro.mid(filtro.lastIndexOf('|') + 2);
-    return !extension.isEmpty() && fichero.endsWith(extension, Qt::CaseInsensitive);
+    // The dialog offers only the files of the operation's filters: "*.bmp" and so on.
+    const QStringList partes = FiltroDe(estado.tipoOperacion).split('|');
+    for (qsizetype i = 1; i < partes.size(); i += 2) {
+        if (fichero.endsWith(partes[i].mid(1), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 void MDIForm1::AbrirFichero(const QString& fichero)

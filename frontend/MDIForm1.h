@@ -79,7 +79,7 @@ public:
     void HabilitarAplicaciones();
 
     // Whether Archivo > Abrir would take this file now: Abrir is enabled and
-    // the file has the extension of the operation's filter (any case).
+    // the file has an extension of the operation's filter (any case).
     bool AdmiteFichero(const QString& fichero) const;
     // Archivo > Abrir with a file chosen another way (dropped on a work
     // window, or from Recientes): the same checks and steps as after the

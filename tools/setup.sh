@@ -16,7 +16,7 @@ deps="$top/build/deps"
 # libqt6opengl6-dev: Qt Charts' CMake package needs the OpenGL module's, which
 # Debian 12's qt6-charts-dev does not pull in.
 packages="cmake g++ make pkg-config ca-certificates xz-utils
-qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools libgtest-dev
+qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools liblcms2-dev libpng-dev libgtest-dev
 fonts-liberation nasm file dpkg-dev lintian"
 if [ "${1:-}" = "--extra" ]; then
     packages="$packages hyperfine time xvfb imagemagick x11-utils clang libclang-rt-14-dev"

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Speed and peak memory of JPEG 2000 coding in convertir and jasper beside OpenJPEG's
 # own opj_compress and opj_decompress, on a 4096 x 4096 photograph (a benchmark, not
-# a test). Targets: lossless BMP to JP2 within 1.3 x opj_compress (lossless, one
-# tile, 64 x 64 code-blocks, as both do by default), JP2 to BMP within 1.15 x
-# opj_decompress, lossy -r 20 within 1.5 x opj_compress -r 20.
+# a test). Ours code with their default threads (the processors online), OpenJPEG's
+# tools with one. Targets on two cores: lossless BMP to JP2 at most 0.7 x
+# opj_compress (lossless, one tile, 64 x 64 code-blocks, as both do by default), JP2
+# to BMP at most 0.7 x opj_decompress, lossy -r 20 at most 0.5 x opj_compress -r 20.
+# Take the figures on a quiet machine: the load average is printed first.
 #
 #   bench/jpeg2000/run.sh [runs]      (needs tools/setup.sh --extra, tools/build and
 #                                      Debian's libopenjp2-tools)
@@ -18,8 +20,8 @@ convertir=${CONVERTIR:-$top/build/cmake/converter/convertir}
 jasper=${JASPER:-$top/build/cmake/converter/jasper}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Both sides single-threaded.
-unset OPJ_NUM_THREADS
+# OpenJPEG's tools single-threaded; ours with their default.
+unset OPJ_NUM_THREADS QVE_THREADS
 
 magick=/usr/bin/convert
 [ -x "$magick" ] || magick=convert
@@ -32,6 +34,7 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 hyperfine --shell=none --warmup 1 --runs "$runs" --export-json times.json \
     -n "opj_compress" "opj_compress -i photo.bmp -o ref.jp2" \
     -n "convertir bmp->jp2" "$convertir -i photo.bmp -o out.jp2" \
+    -n "convertir 1 thread" "env QVE_THREADS=1 $convertir -i photo.bmp -o out1.jp2" \
     -n "jasper bmp->jp2" "$jasper -f photo.bmp -F out.jp2 -T jp2" \
     -n "opj_decompress" "opj_decompress -i photo.jp2 -o ref.bmp" \
     -n "convertir jp2->bmp" "$convertir -i photo.jp2 -o out.bmp" \
@@ -47,6 +50,7 @@ echo "  lossless  opj_compress $(stat -c %s ref.jp2), convertir $(stat -c %s out
 echo "  -r 20     opj_compress $(stat -c %s ref20.jp2), convertir $(stat -c %s out20.jp2) (budget $(($(stat -c %s photo.bmp) / 20)))"
 echo "  -s 400k   convertir $(stat -c %s out400k.jp2) (budget $((400 * 1024)))"
 cmp -s -i 54 photo.bmp out.bmp && echo "JP2 to BMP gives the photograph's pixel rows back" || echo "JP2 to BMP: pixel rows differ"
+cmp -s out.jp2 out1.jp2 && echo "one thread and the default give the same bytes" || echo "one thread and the default differ"
 
 peak() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'
@@ -73,11 +77,13 @@ for r in results:
 def ratio(ours, theirs, target):
     print("%-20s / %-20s %.3f (target <= %.2f)" % (ours, theirs, mean[ours] / mean[theirs], target))
 print()
-ratio("convertir bmp->jp2", "opj_compress", 1.3)
-ratio("jasper bmp->jp2", "opj_compress", 1.3)
-ratio("convertir jp2->bmp", "opj_decompress", 1.15)
-ratio("jasper jp2->bmp", "opj_decompress", 1.15)
-ratio("convertir -r 20", "opj_compress -r 20", 1.5)
+ratio("convertir bmp->jp2", "opj_compress", 0.7)
+ratio("jasper bmp->jp2", "opj_compress", 0.7)
+ratio("convertir jp2->bmp", "opj_decompress", 0.7)
+ratio("jasper jp2->bmp", "opj_decompress", 0.7)
+ratio("convertir -r 20", "opj_compress -r 20", 0.5)
+print("%-20s / %-20s %.3f (no target: one thread)" %
+      ("convertir 1 thread", "opj_compress", mean["convertir 1 thread"] / mean["opj_compress"]))
 print("%-20s / %-20s %.3f (no target: a budget that binds)" %
       ("convertir -s 400k", "opj_compress -r 20", mean["convertir -s 400k"] / mean["opj_compress -r 20"]))
 PY

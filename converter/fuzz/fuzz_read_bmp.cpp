@@ -1,43 +1,12 @@
 // libFuzzer harness for the bitmap reader: any bytes either give an image whose
 // planes hold 8-bit samples, or a negative code; never a crash or a leak.
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-#include "bmp.h"
-
-namespace {
-
-// Small enough for the fuzzer's memory limit, large enough for every row-length path.
-constexpr int64_t kFuzzMaxPixels = int64_t{1} << 22;
-
-}  // namespace
+#include "limited_readers.h"
+#include "reader_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) {
-        return 0;
-    }
-    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-    if (file == nullptr) {
-        return 0;
-    }
-    PlanarImage* image = nullptr;
-    const int code = read_bmp_limited(file, &image, kFuzzMaxPixels);
-    std::fclose(file);
-    if ((code == 0) != (image != nullptr)) {
-        std::abort();
-    }
-    if (image != nullptr) {
-        const int64_t count = int64_t{image->x_end} * image->y_end;
-        for (int32_t p = 0; p < image->plane_count; ++p) {
-            for (int64_t i = 0; i < count; ++i) {
-                if (image->planes[p].samples[i] < 0 || image->planes[p].samples[i] > 255) {
-                    std::abort();
-                }
-            }
-        }
-        free_image(image);
-    }
+    run_reader(
+        data, size, [](FILE* file, PlanarImage** image) { return read_bmp_limited(file, image, kFuzzMaxPixels); },
+        255);
     return 0;
 }

@@ -1,10 +1,12 @@
-// Bitmap reading and writing: round trips, refused files and refused images.
+// Bitmap reading and writing: round trips, the layouts other programs write, refused
+// files and refused images.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "bmp.h"
 #include "jpeg_codec.h"
+#include "png_codec.h"
 #include "simple_image.h"
 #include "test_support.h"
 
@@ -12,15 +14,7 @@ namespace {
 
 std::string write_bmp_bytes(const PlanarImage& image, int* code)
 {
-    FILE* file = std::tmpfile();
-    *code = write_bmp(file, &image);
-    std::fflush(file);
-    std::string bytes(static_cast<size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    bytes.resize(got);
-    return bytes;
+    return written_bytes(write_bmp, image, code);
 }
 
 uint32_t le32_at(const std::string& bytes, size_t offset)
@@ -53,9 +47,33 @@ void PrintTo(const RoundTripCase& c, std::ostream* os)
     *os << c.name;
 }
 
+std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::vector<RoundTripCase> round_trip_cases()
 {
     const std::vector<uint8_t> indices = {0, 1, 2, 3, 4, 250, 251, 252, 253, 254};  // 5 x 2
+    const std::vector<uint8_t> colour_pixels = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    const std::vector<std::vector<int32_t>> colour_planes = {{2, 5, 8, 11, 14, 17, 20, 23, 26, 29},
+                                                             {1, 4, 7, 10, 13, 16, 19, 22, 25, 28},
+                                                             {0, 3, 6, 9, 12, 15, 18, 21, 24, 27}};
+    // Three palette entries blue, green, red, 0: red, green, a grey.
+    const std::vector<uint8_t> three_colours = {0, 0, 200, 0, 0, 150, 0, 0, 90, 90, 90, 0};
+    // 16 grey levels 255, 238, ..., 0.
+    std::vector<uint8_t> sixteen_greys;
+    for (int i = 0; i < 16; ++i) {
+        const auto level = static_cast<uint8_t>(255 - 17 * i);
+        sixteen_greys.insert(sixteen_greys.end(), {level, level, level, 0});
+    }
+    // 300 entries: the reversed grey ramp, then 44 red entries no index can reach.
+    std::vector<uint8_t> oversized = reversed_grey_palette();
+    for (int i = 0; i < 44; ++i) {
+        oversized.insert(oversized.end(), {0, 0, 255, 0});
+    }
     return {
         {"GreyFiveWide", bmp_file(5, 2, 8, indices, grey_palette()),
          {{0, 1, 2, 3, 4, 250, 251, 252, 253, 254}},
@@ -69,13 +87,27 @@ std::vector<RoundTripCase> round_trip_cases()
         {"ColourOneWide", bmp_file(1, 3, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
          {{3, 6, 9}, {2, 5, 8}, {1, 4, 7}},
          bmp_file(1, 3, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9})},
-        {"ColourFiveWide", bmp_file(5, 2, 24, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                               15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}),
-         {{2, 5, 8, 11, 14, 17, 20, 23, 26, 29},
-          {1, 4, 7, 10, 13, 16, 19, 22, 25, 28},
-          {0, 3, 6, 9, 12, 15, 18, 21, 24, 27}},
-         bmp_file(5, 2, 24, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                             15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29})},
+        {"ColourFiveWide", bmp_file(5, 2, 24, colour_pixels), colour_planes, bmp_file(5, 2, 24, colour_pixels)},
+        // What ImageMagick and image editors write: a 124-byte version 5 header, pixels at 138.
+        {"VersionFiveHeader", bmp_file_laid_out(5, 2, 24, colour_pixels, {}, {124}), colour_planes,
+         bmp_file(5, 2, 24, colour_pixels)},
+        {"VersionFourHeaderThreeColours", bmp_file_laid_out(3, 1, 8, {0, 1, 2}, three_colours, {108}),
+         {{200, 0, 90}, {0, 150, 90}, {0, 0, 90}},
+         bmp_file(3, 1, 24, {0, 0, 200, 0, 150, 0, 90, 90, 90})},
+        {"ShortGreyPaletteAndAGapBeforeThePixels", bmp_file_laid_out(5, 1, 8, {0, 1, 2, 14, 15}, sixteen_greys, {40, 6}),
+         {{255, 238, 221, 17, 0}},
+         bmp_file(5, 1, 8, {255, 238, 221, 17, 0}, grey_palette())},
+        {"IndexPastTheColourCountIsBlack", bmp_file_laid_out(3, 1, 8, {2, 3, 255}, three_colours, {56}),
+         {{90, 0, 0}, {90, 0, 0}, {90, 0, 0}},
+         bmp_file(3, 1, 24, {90, 90, 90, 0, 0, 0, 0, 0, 0})},
+        {"ColourCountZeroMeans256", bmp_file_laid_out(5, 2, 8, indices, reversed_grey_palette(), {124, 0, true}),
+         {{255, 254, 253, 252, 251, 5, 4, 3, 2, 1}},
+         bmp_file(5, 2, 8, {255, 254, 253, 252, 251, 5, 4, 3, 2, 1}, grey_palette())},
+        {"EntriesBeyond256Unused", bmp_file_laid_out(5, 2, 8, indices, oversized, {40}),
+         {{255, 254, 253, 252, 251, 5, 4, 3, 2, 1}},
+         bmp_file(5, 2, 8, {255, 254, 253, 252, 251, 5, 4, 3, 2, 1}, grey_palette())},
+        {"ColourWithAnUnusedPalette", bmp_file_laid_out(5, 2, 24, colour_pixels, concat(sixteen_greys, three_colours), {40}),
+         colour_planes, bmp_file(5, 2, 24, colour_pixels)},
     };
 }
 
@@ -85,7 +117,7 @@ TEST_P(BitmapRoundTrip, ReadsPlanesAndWritesBack)
 {
     const RoundTripCase& c = GetParam();
     int code = 1;
-    const ImagePtr image = read_bmp_bytes(c.file, &code);
+    const ImageOwner image = read_bmp_bytes(c.file, &code);
     ASSERT_EQ(code, 0);
     ASSERT_EQ(image->plane_count, static_cast<int32_t>(c.planes.size()));
     for (size_t p = 0; p < c.planes.size(); ++p) {
@@ -128,12 +160,16 @@ std::vector<ReadCase> read_cases()
 {
     const std::string colour = bmp_file(4, 3, 24, std::vector<uint8_t>(36, 9));             // 54 + 3 x 12
     const std::string grey = bmp_file(5, 3, 8, std::vector<uint8_t>(15, 9), grey_palette());  // 1078 + 3 x 8
+    const std::string v5 = bmp_file_laid_out(4, 3, 24, std::vector<uint8_t>(36, 9), {}, {124});  // pixels at 138
+    const std::string gap = bmp_file_laid_out(5, 3, 8, std::vector<uint8_t>(15, 9), grey_palette(), {40, 100});
     const uint32_t minus_three = static_cast<uint32_t>(-3);
     return {
         {"Empty", "", -1},
         {"StartsWithMB", "MB" + colour.substr(2), -1},
         {"CutInHeader", colour.substr(0, 53), -1},
+        {"CutInLongerHeader", v5.substr(0, 100), -1},
         {"CutInPalette", grey.substr(0, 1077), -1},
+        {"CutBetweenPaletteAndPixels", gap.substr(0, 1100), -1},
         {"CutInRows", colour.substr(0, 54 + 12 + 5), -1},
         {"CutInLastRowPadding", grey.substr(0, grey.size() - 1), -1},
         {"NegativeHeight", with_le32(colour, 22, minus_three), -2},
@@ -150,9 +186,23 @@ std::vector<ReadCase> read_cases()
         {"SixteenBits", with_bits(colour, 16), -5},
         {"ThirtyTwoBits", with_bits(colour, 32), -5},
         {"Compressed", with_le32(grey, 30, 1), -5},
-        {"PixelsAtAnotherOffset", with_le32(grey, 10, 1062), -5},
+        {"Os2Header", with_le32(colour, 14, 12), -5},
+        {"Os2Version2Header", with_le32(colour, 14, 64), -5},
+        {"UnknownHeaderSize", with_le32(colour, 14, 66), -5},
         {"PixelOffsetZeroMeansRightAfter", with_le32(grey, 10, 0), 0},
-        {"ColourCountNotConsulted", with_le32(grey, 46, 16), 0},
+        {"PixelOffsetZeroIgnoresTheColourCount", with_le32(with_le32(grey, 10, 0), 46, 16), 0},
+        // Offsets and colour counts that lie, refused before the samples are allocated
+        // (so even where the sizes would give -2).
+        {"OffsetInsideTheHeader", with_le32(colour, 10, 40), -1},
+        {"OffsetInsideTheLongerHeader", with_le32(v5, 10, 100), -1},
+        {"OffsetInsideThePalette", with_le32(grey, 10, 1062), -1},
+        {"OffsetBeyondTheFile", with_le32(colour, 10, static_cast<uint32_t>(colour.size() + 1)), -1},
+        {"OffsetFarBeyondTheFile", with_le32(colour, 10, 0xffffffff), -1},
+        {"ColourCountBeyondTheOffset", with_le32(grey, 46, 257), -1},
+        {"HugeColourCount", with_le32(grey, 46, 0xffffffff), -1},
+        {"LyingOffsetBeforeNegativeHeight", with_le32(with_le32(colour, 10, 40), 22, minus_three), -1},
+        {"LyingOffsetBeforeHugeSizes",
+         with_le32(with_le32(with_le32(colour, 10, 0xffffffff), 18, 0x7fffffff), 22, 0x7fffffff), -1},
     };
 }
 
@@ -161,7 +211,7 @@ class BitmapRead : public testing::TestWithParam<ReadCase> {};
 TEST_P(BitmapRead, Code)
 {
     int code = 1;
-    const ImagePtr image = read_bmp_bytes(GetParam().file, &code);
+    const ImageOwner image = read_bmp_bytes(GetParam().file, &code);
     EXPECT_EQ(code, GetParam().code);
     EXPECT_EQ(image != nullptr, GetParam().code == 0);
 }
@@ -175,7 +225,7 @@ TEST(BitmapRead, NullFile)
     EXPECT_EQ(read_bmp(nullptr, &image), -1);
 }
 
-// Both writers check the image completely before writing anything.
+// The writers check the image completely before writing anything.
 struct UnwritableCase {
     const char* name;
     int32_t plane_count;
@@ -198,11 +248,11 @@ const UnwritableCase kUnwritable[] = {
 
 class UnwritableImage : public testing::TestWithParam<UnwritableCase> {};
 
-TEST_P(UnwritableImage, RefusedByBothWritersBeforeWriting)
+TEST_P(UnwritableImage, RefusedByEveryWriterBeforeWriting)
 {
     const UnwritableCase& c = GetParam();
     // Planes of 8 bits that make_simple_image would not make for these counts.
-    ImagePtr image(static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage))));
+    ImageOwner image(static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage))));
     image->x_end = 4;
     image->y_end = 2;
     image->plane_count = c.plane_count;
@@ -214,6 +264,7 @@ TEST_P(UnwritableImage, RefusedByBothWritersBeforeWriting)
     FILE* file = std::tmpfile();
     EXPECT_EQ(write_bmp(file, image.get()), -4);
     EXPECT_EQ(write_jpeg(file, image.get(), 90), -4);
+    EXPECT_EQ(write_png(file, image.get()), -4);
     std::fflush(file);
     EXPECT_EQ(std::ftell(file), 0);
     std::fclose(file);
@@ -224,18 +275,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwritableImage, testing::ValuesIn(kUnwritable),
 
 TEST(BitmapWrite, NullArguments)
 {
-    const ImagePtr image = pattern_image(2, 2, 1);
+    const ImageOwner image = pattern_image(2, 2, 1);
     FILE* file = std::tmpfile();
     EXPECT_EQ(write_bmp(nullptr, image.get()), -3);
     EXPECT_EQ(write_bmp(file, nullptr), -3);
     EXPECT_EQ(write_jpeg(nullptr, image.get(), 90), -3);
     EXPECT_EQ(write_jpeg(file, nullptr, 90), -3);
+    EXPECT_EQ(write_png(nullptr, image.get()), -3);
+    EXPECT_EQ(write_png(file, nullptr), -3);
     std::fclose(file);
 }
 
 TEST(BitmapWrite, FailedWriteGivesMinusOne)
 {
-    const ImagePtr image = pattern_image(3, 2, 3);
+    const ImageOwner image = pattern_image(3, 2, 3);
     FILE* read_only = std::fopen("/dev/null", "rb");
     EXPECT_EQ(write_bmp(read_only, image.get()), -1);
     std::fclose(read_only);
@@ -245,11 +298,11 @@ TEST(BitmapWrite, FailedWriteGivesMinusOne)
 TEST(BitmapRoundTripWide, RowsLongerThanTheBuffer)
 {
     for (const int32_t planes : {1, 3}) {
-        const ImagePtr image = pattern_image(40001, 2, planes);
+        const ImageOwner image = pattern_image(40001, 2, planes);
         int code = 1;
         const std::string written = write_bmp_bytes(*image, &code);
         ASSERT_EQ(code, 0);
-        const ImagePtr back = read_bmp_bytes(written, &code);
+        const ImageOwner back = read_bmp_bytes(written, &code);
         ASSERT_EQ(code, 0);
         ASSERT_EQ(back->plane_count, planes);
         for (int p = 0; p < planes; ++p) {

@@ -7,14 +7,15 @@
 #include <jpeglib.h>
 
 #include "bmp.h"
+#include "jpeg2000.h"
 #include "test_support.h"
 
 namespace {
 
 // A strongly coloured picture whose planes are easy to tell apart.
-ImagePtr coloured_image(int32_t width, int32_t height)
+ImageOwner coloured_image(int32_t width, int32_t height)
 {
-    ImagePtr image = pattern_image(width, height, 3);
+    ImageOwner image = pattern_image(width, height, 3);
     for (int32_t i = 0; i < width * height; ++i) {
         image->planes[0].samples[i] = 200 + image->planes[0].samples[i] / 8;
         image->planes[2].samples[i] = image->planes[2].samples[i] / 8;
@@ -30,10 +31,10 @@ void save_bmp(const std::string& path, const PlanarImage& image)
     std::fclose(file);
 }
 
-ImagePtr load_bmp(const std::string& path)
+ImageOwner load_bmp(const std::string& path)
 {
     int code = 1;
-    ImagePtr image = read_bmp_bytes(read_file(path), &code);
+    ImageOwner image = read_bmp_bytes(read_file(path), &code);
     EXPECT_EQ(code, 0) << path;
     return image;
 }
@@ -69,7 +70,12 @@ JpegFacts inspect_jpeg(const std::string& path)
     return facts;
 }
 
-std::string cmyk_jpeg()
+// A JPEG made in memory through the library's interface for `precision`: `sample`
+// gives component c at (x, y); lossless (predictor 1, no point transform) or lossy.
+template <typename Sample>
+std::string memory_jpeg(int32_t width, int32_t height, int components, J_COLOR_SPACE space, int precision,
+                        bool lossless, JDIMENSION (*write)(j_compress_ptr, Sample**, JDIMENSION),
+                        int32_t (*sample)(int32_t x, int32_t y, int c))
 {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
@@ -78,16 +84,26 @@ std::string cmyk_jpeg()
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = 8;
-    encoder.image_height = 8;
-    encoder.input_components = 4;
-    encoder.in_color_space = JCS_CMYK;
+    encoder.image_width = static_cast<JDIMENSION>(width);
+    encoder.image_height = static_cast<JDIMENSION>(height);
+    encoder.input_components = components;
+    encoder.in_color_space = space;
+    encoder.data_precision = precision;
     jpeg_set_defaults(&encoder);
+    if (lossless) {
+        jpeg_enable_lossless(&encoder, 1, 0);
+    }
     jpeg_start_compress(&encoder, TRUE);
-    std::vector<JSAMPLE> row(8 * 4, 100);
+    std::vector<Sample> row(static_cast<size_t>(width) * components);
     while (encoder.next_scanline < encoder.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&encoder, rows, 1);
+        for (int32_t x = 0; x < width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                row[static_cast<size_t>(x) * components + c] =
+                    static_cast<Sample>(sample(x, static_cast<int32_t>(encoder.next_scanline), c));
+            }
+        }
+        Sample* rows[1] = {row.data()};
+        write(&encoder, rows, 1);
     }
     jpeg_finish_compress(&encoder);
     jpeg_destroy_compress(&encoder);
@@ -95,6 +111,99 @@ std::string cmyk_jpeg()
     std::free(buffer);
     return bytes;
 }
+
+std::string cmyk_jpeg()
+{
+    return memory_jpeg<JSAMPLE>(8, 8, 4, JCS_CMYK, 8, false, jpeg_write_scanlines,
+                                [](int32_t, int32_t, int) { return 100; });
+}
+
+// The grey sample at (x, y) of the deep pictures below, within `precision` bits.
+int32_t ramp(int32_t x, int32_t y, int precision)
+{
+    return (x + 7 * y) % (1 << precision);
+}
+
+template <int kPrecision>
+int32_t ramp_of(int32_t x, int32_t y, int)
+{
+    return ramp(x, y, kPrecision);
+}
+
+struct DepthCase {
+    const char* name;
+    int precision;
+    bool lossless;
+    std::string (*file)();
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int32_t kDeepWidth = 40;
+constexpr int32_t kDeepHeight = 9;
+
+template <int kPrecision, bool kLossless>
+std::string deep_jpeg()
+{
+    if constexpr (kPrecision <= 8) {
+        return memory_jpeg<JSAMPLE>(kDeepWidth, kDeepHeight, 1, JCS_GRAYSCALE, kPrecision, kLossless,
+                                    jpeg_write_scanlines, ramp_of<kPrecision>);
+    } else if constexpr (kPrecision <= 12) {
+        return memory_jpeg<J12SAMPLE>(kDeepWidth, kDeepHeight, 1, JCS_GRAYSCALE, kPrecision, kLossless,
+                                      jpeg12_write_scanlines, ramp_of<kPrecision>);
+    } else {
+        return memory_jpeg<J16SAMPLE>(kDeepWidth, kDeepHeight, 1, JCS_GRAYSCALE, kPrecision, kLossless,
+                                      jpeg16_write_scanlines, ramp_of<kPrecision>);
+    }
+}
+
+class JpegDepth : public testing::TestWithParam<DepthCase> {};
+
+// A JPEG whose samples are not 8-bit keeps its precision: the bitmap and JPEG
+// writers refuse it as they refuse any deeper plane (never a picture too dark or
+// too bright reported as a success), while JPEG 2000 carries it, lossless ones
+// sample for sample.
+TEST_P(JpegDepth, KeepsItsPrecision)
+{
+    const DepthCase& c = GetParam();
+    TempDir folder;
+    write_file(folder.file("in.jpg"), c.file());
+    for (const char* refused : {"out.bmp", "out.jpg"}) {
+        const RunResult run = run_convertir(folder.path(), {"-i", "in.jpg", "-o", refused});
+        EXPECT_EQ(run.status, 1) << refused;
+        EXPECT_EQ(run.out, "error -4 occured") << refused;
+        EXPECT_EQ(run.err, "") << refused;
+    }
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.jpg"});
+
+    ASSERT_EQ(run_convertir(folder.path(), {"-i", "in.jpg", "-o", "out.j2k"}).status, 0);
+    const std::string stream = read_file(folder.file("out.j2k"));
+    PlanarImage* decoded = nullptr;
+    ASSERT_GT(decode_jpeg2000(reinterpret_cast<const uint8_t*>(stream.data()), static_cast<int64_t>(stream.size()),
+                              &decoded),
+              0);
+    const ImageOwner image(decoded);
+    ASSERT_EQ(image->plane_count, 1);
+    EXPECT_EQ(image->planes[0].precision, c.precision);
+    if (c.lossless) {
+        for (int32_t y = 0; y < kDeepHeight; ++y) {
+            for (int32_t x = 0; x < kDeepWidth; ++x) {
+                ASSERT_EQ(image->planes[0].samples[y * kDeepWidth + x], ramp(x, y, c.precision)) << x << "," << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Precisions, JpegDepth,
+                         testing::Values(DepthCase{"LosslessTwoBits", 2, true, deep_jpeg<2, true>},
+                                         DepthCase{"LosslessSixBits", 6, true, deep_jpeg<6, true>},
+                                         DepthCase{"LosslessTwelveBits", 12, true, deep_jpeg<12, true>},
+                                         DepthCase{"LossyTwelveBits", 12, false, deep_jpeg<12, false>},
+                                         DepthCase{"LosslessSixteenBits", 16, true, deep_jpeg<16, true>}),
+                         [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
 
 TEST(Jpeg, ColourAndGreyThroughBaseline)
 {
@@ -104,8 +213,8 @@ TEST(Jpeg, ColourAndGreyThroughBaseline)
     for (const std::string name : {"colour", "grey"}) {
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".bmp", "-o", name + ".jpg"}).status, 0);
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".jpg", "-o", name + "-back.bmp"}).status, 0);
-        const ImagePtr before = load_bmp(folder.file(name + ".bmp"));
-        const ImagePtr after = load_bmp(folder.file(name + "-back.bmp"));
+        const ImageOwner before = load_bmp(folder.file(name + ".bmp"));
+        const ImageOwner after = load_bmp(folder.file(name + "-back.bmp"));
         ASSERT_EQ(after->plane_count, before->plane_count) << name;
         ASSERT_EQ(after->x_end, 37);
         ASSERT_EQ(after->y_end, 23);
@@ -125,8 +234,8 @@ TEST(Jpeg, LosslessKeepsAllButTheLowestBit)
     for (const std::string name : {"colour", "grey"}) {
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".bmp", "-o", name + ".jpg", "-q", "lossless"}).status, 0);
         ASSERT_EQ(run_convertir(folder.path(), {"-i", name + ".jpg", "-o", name + "-back.bmp"}).status, 0);
-        const ImagePtr before = load_bmp(folder.file(name + ".bmp"));
-        const ImagePtr after = load_bmp(folder.file(name + "-back.bmp"));
+        const ImageOwner before = load_bmp(folder.file(name + ".bmp"));
+        const ImageOwner after = load_bmp(folder.file(name + "-back.bmp"));
         ASSERT_EQ(after->plane_count, before->plane_count) << name;
         for (int p = 0; p < before->plane_count; ++p) {
             std::vector<int32_t> even = samples(*before, p);
@@ -190,7 +299,7 @@ TEST(Jpeg, CutShortPrintsTheFirstWarningAndCompletes)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Premature end of JPEG file\n");
-    const ImagePtr out = load_bmp(folder.file("out.bmp"));
+    const ImageOwner out = load_bmp(folder.file("out.bmp"));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->x_end, 64);
     EXPECT_EQ(out->y_end, 64);
@@ -218,7 +327,7 @@ const CorpusCase kCorpus[] = {
     {"Subsampled422", "jpeg/video-001.q50.422.jpeg", 0, 3, "", false},
     {"ProgressiveWithScansMissing", "jpeg/video-001.progressive.truncated.jpeg", 0, 3, "", false},
     {"Cmyk", "jpeg/video-001.cmyk.jpeg", 1, 0, "error -4 occured", false},
-    {"TwelveBit", "jpeg/monkey12.jpg", 1, 0, "", true},
+    {"TwelveBit", "jpeg/monkey12.jpg", 1, 0, "error -4 occured", false},
 };
 
 class JpegCorpus : public testing::TestWithParam<CorpusCase> {};
@@ -241,7 +350,7 @@ TEST_P(JpegCorpus, Converts)
         EXPECT_EQ(run.err, "");
     }
     if (c.status == 0) {
-        const ImagePtr out = load_bmp(folder.file("out.bmp"));
+        const ImageOwner out = load_bmp(folder.file("out.bmp"));
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->plane_count, c.planes);
     } else {
@@ -263,7 +372,7 @@ TEST(JpegCorpusPixels, BaselineMatchesItsSource)
     TempDir folder;
     write_file(folder.file("in.jpg"), read_file(jpeg));
     ASSERT_EQ(run_convertir(folder.path(), {"-i", "in.jpg", "-o", "out.bmp"}).status, 0);
-    const ImagePtr out = load_bmp(folder.file("out.bmp"));
+    const ImageOwner out = load_bmp(folder.file("out.bmp"));
     ASSERT_NE(out, nullptr);
     // Binary PPM: "P6\n227 149\n255\n" then red, green, blue per pixel.
     const std::string source = read_file(ppm);

@@ -2,8 +2,10 @@
 // touch an existing one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,12 @@ std::string noisy_bitmap(int32_t width, int32_t height)
     return bmp_file(width, height, 24, pixels);
 }
 
+std::vector<std::string> with_io_library(const std::string& variable)
+{
+    // Sanitized builds want their runtime loaded first otherwise.
+    return {std::string("LD_PRELOAD=") + FALLOS_ES, "ASAN_OPTIONS=verify_asan_link_order=0", variable};
+}
+
 struct FailedRunCase {
     const char* name;
     const char* input;
@@ -33,6 +41,8 @@ struct FailedRunCase {
     long file_size_limit;
     bool size_signal;
     int status;
+    std::string failing = {};     // a variable for the library that makes a call fail
+    const char* err = nullptr;    // standard error, exactly, when given
 };
 
 void PrintTo(const FailedRunCase& c, std::ostream* os)
@@ -50,7 +60,12 @@ const FailedRunCase kFailedRuns[] = {
     {"DiskFullWritingJpeg", "in.bmp", [] { return noisy_bitmap(200, 200); }, {"-q", "100"}, "target.jpg", 20000, false, 1},
     {"FileSizeSignal", "in.bmp", [] { return noisy_bitmap(200, 200); }, {}, "target.bmp", 20000, true, 128 + SIGXFSZ},
     {"Jpeg2000SizeNotPositive", "in.bmp", [] { return noisy_bitmap(8, 8); }, {"-s", "0"}, "target.j2k", -1, false, 1},
-    {"UnknownOutputType", "in.bmp", [] { return noisy_bitmap(8, 8); }, {}, "target.png", -1, false, 1},
+    {"UnknownOutputType", "in.bmp", [] { return noisy_bitmap(8, 8); }, {}, "target.gif", -1, false, 1},
+    // The cause of the very call that failed, whatever came after it.
+    {"RenameFails", "in.bmp", [] { return noisy_bitmap(9, 9); }, {}, "target.bmp", -1, false, 1,
+     "QVE_FALLA_RENAME=target.bmp", "failed to write target.bmp: Input/output error\n"},
+    {"WriteFails", "in.bmp", [] { return noisy_bitmap(9, 9); }, {}, "target.bmp", -1, false, 1,
+     "QVE_FALLA_ESCRITURA=target.bmp", "failed to write target.bmp: No space left on device\n"},
 };
 
 class FailedRun : public testing::TestWithParam<FailedRunCase> {};
@@ -63,8 +78,12 @@ TEST_P(FailedRun, LeavesTheTargetAsItWas)
     write_file(folder.file(c.target), "precious");
     std::vector<std::string> args = {"-i", c.input, "-o", c.target};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    const RunResult run = run_convertir(folder.path(), args, c.file_size_limit, c.size_signal);
+    const RunResult run = run_convertir(folder.path(), args, c.file_size_limit, c.size_signal,
+                                        c.failing.empty() ? std::vector<std::string>{} : with_io_library(c.failing));
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.err != nullptr) {
+        EXPECT_EQ(run.err, c.err);
+    }
     EXPECT_EQ(read_file(folder.file(c.target)), "precious");
     std::vector<std::string> expected = {c.input, c.target};
     std::sort(expected.begin(), expected.end());
@@ -121,6 +140,115 @@ TEST(SuccessfulRun, WritesThroughASymbolicLink)
     ASSERT_GT(readlink(folder.file("link.bmp").c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "real.bmp");
     EXPECT_EQ(read_file(folder.file("real.bmp")), picture);
+}
+
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    const char* output;                                       // the -o argument
+    const char* written;                                      // the file that gets the picture
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LinkCase kLinks[] = {
+    {"Dangling", {{"link.bmp", "new.bmp"}}, "link.bmp", "new.bmp"},
+    {"DanglingChain", {{"link.bmp", "middle.bmp"}, {"middle.bmp", "new.bmp"}}, "link.bmp", "new.bmp"},
+    {"RelativeToItsFolder", {{"sub/link.bmp", "../other/real.bmp"}}, "sub/link.bmp", "other/real.bmp"},
+    {"DanglingIntoAnotherFolder", {{"sub/link.bmp", "/ABS/other/new.bmp"}}, "sub/link.bmp", "other/new.bmp"},
+};
+
+class SymbolicLinks : public testing::TestWithParam<LinkCase> {};
+
+// A link, dangling or not, keeps pointing where it did; the file at the end of the
+// chain gets the picture, and nothing else is left behind.
+TEST_P(SymbolicLinks, KeepPointingToTheOutput)
+{
+    const LinkCase& c = GetParam();
+    TempDir folder;
+    const std::string picture = noisy_bitmap(5, 5);
+    write_file(folder.file("in.bmp"), picture);
+    mkdir(folder.file("sub").c_str(), 0777);
+    mkdir(folder.file("other").c_str(), 0777);
+    write_file(folder.file("other/real.bmp"), "old");
+    std::vector<std::string> before_links;
+    for (const auto& [link, target] : c.links) {
+        std::string named = target;
+        if (named.rfind("/ABS/", 0) == 0) {
+            named = folder.path() + named.substr(4);
+        }
+        ASSERT_EQ(symlink(named.c_str(), folder.file(link).c_str()), 0) << link;
+        before_links.push_back(named);
+    }
+    const RunResult run = run_convertir(folder.path(), {"-i", "in.bmp", "-o", c.output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(folder.file(c.written)), picture);
+    for (size_t i = 0; i < c.links.size(); ++i) {
+        char target[4096] = {};
+        ASSERT_GT(readlink(folder.file(c.links[i].first).c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(target, before_links[i]);
+    }
+    std::vector<std::string> expected = {"in.bmp", "other", "sub"};
+    for (const auto& [link, target] : c.links) {
+        if (link.find('/') == std::string::npos) {
+            expected.push_back(link);
+        }
+    }
+    if (std::string(c.written).find('/') == std::string::npos) {
+        expected.push_back(c.written);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SymbolicLinks, testing::ValuesIn(kLinks),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+// Links that loop lead to no file: the output cannot be opened.
+TEST(SymbolicLinksThatLoop, AreRefused)
+{
+    TempDir folder;
+    write_file(folder.file("in.bmp"), noisy_bitmap(5, 5));
+    ASSERT_EQ(symlink("b.bmp", folder.file("a.bmp").c_str()), 0);
+    ASSERT_EQ(symlink("a.bmp", folder.file("b.bmp").c_str()), 0);
+    const RunResult run = run_convertir(folder.path(), {"-i", "in.bmp", "-o", "a.bmp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "failed to open a.bmp for writing\n");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"a.bmp", "b.bmp", "in.bmp"}));
+}
+
+
+// The picture is on disk (fsync), and the folder's entries too, before it takes the
+// target's name; the folder is written again after the rename.
+TEST(SuccessfulRun, DataReachesTheDiskBeforeItsName)
+{
+    TempDir folder;
+    write_file(folder.file("in.bmp"), noisy_bitmap(9, 9));
+    const std::string log = folder.file("calls.log");
+    ASSERT_EQ(run_convertir(folder.path(), {"-i", "in.bmp", "-o", "out.bmp"}, -1, false,
+                            with_io_library("QVE_REGISTRO=" + log))
+                  .status,
+              0);
+    char resolved[4096];
+    ASSERT_NE(realpath(folder.path().c_str(), resolved), nullptr);
+    const std::string here = resolved;
+    std::vector<std::string> calls;
+    std::istringstream lines(read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string call, first, second;
+        words >> call >> first >> second;
+        if (call == "fsync") {
+            calls.push_back(first == here ? "fsync folder" : "fsync " + first.substr(first.rfind('/') + 1, 6));
+        } else if (call == "rename") {
+            calls.push_back("rename " + first.substr(first.rfind('/') + 1, 6) + " " + second);
+        }
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"fsync .out.b", "fsync folder", "rename .out.b out.bmp",
+                                               "fsync folder"}));
 }
 
 TEST(OutputFileUnit, DiscardKeepsTheTargetAndCommitReplacesIt)

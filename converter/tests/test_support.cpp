@@ -15,7 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
+#include <csetjmp>
+
 #include "bmp.h"
+#include "byte_order.h"
+#include "png_codec.h"
 #include "simple_image.h"
 
 TempDir::TempDir()
@@ -68,7 +74,7 @@ bool file_exists(const std::string& path)
 }
 
 RunResult run_convertir(const std::string& folder, const std::vector<std::string>& args, long file_size_limit,
-                        bool size_signal)
+                        bool size_signal, const std::vector<std::string>& environment)
 {
     TempDir streams;
     const std::string out_path = streams.file("out");
@@ -98,6 +104,9 @@ RunResult run_convertir(const std::string& folder, const std::vector<std::string
             const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (const std::string& variable : environment) {
+            putenv(const_cast<char*>(variable.c_str()));
+        }
         execv(CONVERTIR_PATH, argv.data());
         _exit(127);
     }
@@ -112,9 +121,7 @@ RunResult run_convertir(const std::string& folder, const std::vector<std::string
 
 void put_le32(std::string& bytes, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) {
-        bytes[offset + i] = static_cast<char>(value >> (8 * i));
-    }
+    write_le32(reinterpret_cast<uint8_t*>(&bytes[offset]), value);
 }
 
 std::string bmp_file(int32_t width, int32_t height, int bits, const std::vector<uint8_t>& pixels,
@@ -146,6 +153,23 @@ std::string bmp_file(int32_t width, int32_t height, int bits, const std::vector<
     return file;
 }
 
+std::string bmp_file_laid_out(int32_t width, int32_t height, int bits, const std::vector<uint8_t>& pixels,
+                              const std::vector<uint8_t>& palette, const BmpLayout& layout)
+{
+    const std::string plain = bmp_file(width, height, bits, pixels, bits == 8 ? grey_palette() : palette);
+    const size_t plain_offset = bits == 8 ? 1078 : 54;
+    std::string file = plain.substr(0, 54);
+    file.append(layout.info_header_bytes - 40, '\0');
+    file.append(palette.begin(), palette.end());
+    file.append(layout.gap, '\xEE');
+    put_le32(file, 10, static_cast<uint32_t>(file.size()));
+    put_le32(file, 14, layout.info_header_bytes);
+    put_le32(file, 46, layout.count_field_zero ? 0 : static_cast<uint32_t>(palette.size() / 4));
+    file += plain.substr(plain_offset);
+    put_le32(file, 2, static_cast<uint32_t>(file.size()));
+    return file;
+}
+
 std::vector<uint8_t> grey_palette()
 {
     std::vector<uint8_t> palette;
@@ -164,17 +188,130 @@ std::vector<uint8_t> reversed_grey_palette()
     return palette;
 }
 
-ImagePtr read_bmp_bytes(const std::string& bytes, int* code)
+namespace {
+
+// A stream over the bytes, which stay in place until it is closed.
+FILE* stream_over(std::string& bytes)
+{
+    FILE* file = fmemopen(bytes.empty() ? nullptr : bytes.data(), bytes.size(), "rb");
+    return file != nullptr ? file : std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
+}
+
+}  // namespace
+
+ImageOwner read_bmp_bytes(const std::string& bytes, int* code)
 {
     std::string copy = bytes;
-    FILE* file = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-    if (file == nullptr) {  // fmemopen refuses an empty buffer
-        file = std::fopen("/dev/null", "rb");
-    }
+    FILE* file = stream_over(copy);
     PlanarImage* image = nullptr;
     *code = read_bmp(file, &image);
     std::fclose(file);
-    return ImagePtr(image);
+    return ImageOwner(image);
+}
+
+namespace {
+
+// The fixture's fields as plain values, so that nothing with a destructor lives
+// between libpng's setjmp and its longjmp.
+struct PngFixtureView {
+    const PngFixture* fixture;
+    FILE* file;
+    png_structp png;
+    png_infop info;
+};
+
+bool write_png_fixture(PngFixtureView* view)
+{
+    const PngFixture& f = *view->fixture;
+    view->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    view->info = view->png != nullptr ? png_create_info_struct(view->png) : nullptr;
+    if (view->info == nullptr) {
+        return false;
+    }
+    if (setjmp(png_jmpbuf(view->png)) != 0) {
+        return false;
+    }
+    png_init_io(view->png, view->file);
+    png_set_IHDR(view->png, view->info, f.width, f.height, f.bit_depth, f.colour_type,
+                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color entries[256];
+    const int entry_count = static_cast<int>(f.palette.size() / 3);
+    for (int i = 0; i < entry_count; ++i) {
+        entries[i] = {f.palette[3 * i], f.palette[3 * i + 1], f.palette[3 * i + 2]};
+    }
+    if (entry_count > 0) {
+        png_set_PLTE(view->png, view->info, entries, entry_count);
+    }
+    if (!f.palette_alpha.empty()) {
+        png_set_tRNS(view->png, view->info, f.palette_alpha.data(), static_cast<int>(f.palette_alpha.size()),
+                     nullptr);
+    }
+    png_write_info(view->png, view->info);
+    if (f.bit_depth < 8) {
+        png_set_packing(view->png);  // one sample a byte in the rows handed over
+    }
+    const int passes = png_set_interlace_handling(view->png);
+    const size_t per_row = f.samples.size() / f.height;
+    png_byte row[4096];
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < f.height; ++y) {
+            const uint16_t* in = f.samples.data() + y * per_row;
+            for (size_t i = 0; i < per_row; ++i) {
+                if (f.bit_depth == 16) {
+                    row[2 * i] = static_cast<png_byte>(in[i] >> 8);
+                    row[2 * i + 1] = static_cast<png_byte>(in[i]);
+                } else {
+                    row[i] = static_cast<png_byte>(in[i]);
+                }
+            }
+            png_write_row(view->png, row);
+        }
+    }
+    png_write_end(view->png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::string png_file(const PngFixture& fixture)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* file = open_memstream(&buffer, &size);
+    PngFixtureView view{&fixture, file, nullptr, nullptr};
+    const bool written = write_png_fixture(&view);
+    png_destroy_write_struct(&view.png, &view.info);
+    std::fclose(file);
+    std::string bytes(buffer, size);
+    std::free(buffer);
+    if (!written) {
+        throw std::runtime_error("libpng refused the fixture");
+    }
+    return bytes;
+}
+
+ImageOwner read_png_bytes(const std::string& bytes, int* code, bool* composited)
+{
+    std::string copy = bytes;
+    FILE* file = stream_over(copy);
+    PlanarImage* image = nullptr;
+    *code = read_png(file, &image, composited);
+    std::fclose(file);
+    return ImageOwner(image);
+}
+
+std::string written_bytes(int (*writer)(FILE*, const PlanarImage*), const PlanarImage& image, int* code)
+{
+    FILE* file = std::tmpfile();
+    *code = writer(file, &image);
+    std::fflush(file);
+    std::string bytes(static_cast<size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    bytes.resize(got);
+    return bytes;
 }
 
 std::vector<int32_t> samples(const PlanarImage& image, int plane)
@@ -183,9 +320,9 @@ std::vector<int32_t> samples(const PlanarImage& image, int plane)
     return std::vector<int32_t>(image.planes[plane].samples, image.planes[plane].samples + count);
 }
 
-ImagePtr pattern_image(int32_t width, int32_t height, int32_t plane_count)
+ImageOwner pattern_image(int32_t width, int32_t height, int32_t plane_count)
 {
-    ImagePtr image(make_simple_image(width, height, plane_count));
+    ImageOwner image(make_simple_image(width, height, plane_count));
     uint32_t state = 12345;
     for (int32_t p = 0; p < plane_count; ++p) {
         for (int32_t i = 0; i < width * height; ++i) {

@@ -115,7 +115,8 @@ std::vector<uint8_t> PixelesConstantes(int32_t W, int32_t H, uint8_t valor)
     return p;
 }
 
-Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos)
+Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                   const std::vector<std::string>& entorno)
 {
     char plantilla[] = "/tmp/detector_err.XXXXXX";
     const int fdErr = mkstemp(plantilla);
@@ -131,6 +132,9 @@ Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& 
         dup2(nulo, 0);
         dup2(nulo, 1);
         dup2(fdErr, 2);
+        for (const std::string& variable : entorno) {
+            putenv(const_cast<char*>(variable.c_str()));
+        }
         execv(programa.c_str(), argv.data());
         _exit(127);
     }

@@ -49,8 +49,10 @@ struct Resultado {
     std::string err;  // standard error
 };
 
-// Runs `programa` with `argumentos` in the current folder.
-Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos);
+// Runs `programa` with `argumentos` in the current folder, with the variables
+// `entorno` ("NAME=VALUE") added to its environment.
+Resultado Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                   const std::vector<std::string>& entorno = {});
 
 // Splits a text file into its lines at CR LF (the last line may lack one).
 std::vector<std::string> Lineas(const std::string& texto);

@@ -1,5 +1,6 @@
 #include "Referencia.h"
 
+#include "Ayuda.h"
 #include "GenerarMarca.h"
 #include "Geometria.h"
 #include "InsertarMarca.h"
@@ -104,4 +105,16 @@ InsercionReferencia MarcarReferencia(int32_t W, int32_t H, const uint8_t* origin
     f["param.txt"] = TextoParametros(g);
     ref.pixeles = std::move(destino);
     return ref;
+}
+
+void EscribirEntradasDesmarca()
+{
+    const std::vector<uint8_t> original = PixelesAzar(24, 16, 5);
+    EscribirFichero("imagOriginal.bmp", BytesBmp(24, 16, original));
+    EscribirFichero("out.bmp", BytesBmp(24, 16, MarcarReferencia(24, 16, original.data(), original, 8).pixeles));
+    std::string marca;
+    for (const FilaMarca& f : GenerarMarca(6, 8)) {
+        AnadirFilaMarca(marca, f.data());
+    }
+    EscribirFichero("mtotal.txt", marca);
 }

@@ -21,6 +21,10 @@ struct InsercionReferencia {
     std::vector<uint8_t> pixeles;
 };
 
+// The inputs of a detection in the working folder: imagOriginal.bmp (24 x 16,
+// random pixels), its marking with seed 8 as out.bmp, and that mark as mtotal.txt.
+void EscribirEntradasDesmarca();
+
 // The marking of the W x H image `original` with seed `semilla`; `pixeles`
 // starts as `destino` (padding bytes are never written).
 InsercionReferencia MarcarReferencia(int32_t W, int32_t H, const uint8_t* original, std::vector<uint8_t> destino,

@@ -22,23 +22,10 @@ std::map<std::string, std::string> Contenidos()
     return c;
 }
 
-// imagOriginal.bmp, its marking out.bmp and the mark mtotal.txt, 24 x 16.
-void PrepararEntradas()
-{
-    const std::vector<uint8_t> original = PixelesAzar(24, 16, 5);
-    EscribirFichero("imagOriginal.bmp", BytesBmp(24, 16, original));
-    EscribirFichero("out.bmp", BytesBmp(24, 16, MarcarReferencia(24, 16, original.data(), original, 8).pixeles));
-    std::string marca;
-    for (const FilaMarca& f : GenerarMarca(6, 8)) {
-        AnadirFilaMarca(marca, f.data());
-    }
-    EscribirFichero("mtotal.txt", marca);
-}
-
 TEST(Desmarca, DetectsWritesItsFilesAndLeavesTheInputsAlone)
 {
     CarpetaDeTrabajo carpeta;
-    PrepararEntradas();
+    EscribirEntradasDesmarca();
     const auto antes = Contenidos();
     const Resultado r = Ejecutar(DESMARCA_EXE, {"imagOriginal.bmp"});
     EXPECT_EQ(r.estado, 0);
@@ -105,7 +92,7 @@ TEST(Desmarca, EveryFailureIsReportedAndWritesNoResult)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         CarpetaDeTrabajo carpeta;
-        PrepararEntradas();
+        EscribirEntradasDesmarca();
         EscribirFichero("zig1e.txt", "de una ejecucion anterior");
         c.preparar();
         const auto antes = Contenidos();

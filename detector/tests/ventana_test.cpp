@@ -113,7 +113,7 @@ TEST(EjecutarComando, DetectionReplacesTheImageAndTimesItself)
     EjecucionDesmarca e;
     PrepararDesmarca({"o.bmp", ""}, e, stderr);
     HastaCerrar(e);
-    EXPECT_TRUE(e.detectado);
+    EXPECT_TRUE(e.deteccionHecha);
     ASSERT_TRUE(e.ventana.imagen);
     EXPECT_EQ(std::vector<uint8_t>(e.ventana.imagen->Pixeles(), e.ventana.imagen->Pixeles() + marcada.size()), marcada);
     EXPECT_EQ(e.ventana.titulo, "Desmarca - (1: 16X8X24),  o.bmp");
@@ -132,7 +132,7 @@ TEST(EjecutarComando, MissingMarkedImageLeavesTheWindowAsOpened)
     EjecucionDesmarca e;
     PrepararDesmarca({"o.bmp", ""}, e, stderr);
     HastaCerrar(e);
-    EXPECT_FALSE(e.detectado);
+    EXPECT_FALSE(e.deteccionHecha);
     ASSERT_TRUE(e.ventana.imagen);
     EXPECT_EQ(e.ventana.titulo, "Desmarca - (1: 16X8X24),  o.bmp");
     EXPECT_EQ(e.ventana.textoEstado, "");

@@ -84,6 +84,42 @@ TEST(Conversion, BmpToJpgToBmpToJp2ToBmpWithAwkwardNames)
         EXPECT_FALSE(fichero.endsWith(".sh")) << fichero.toStdString() << " left behind";
 }
 
+// "BMP en JPG" and "BMP en JP2" offer PNG files as a second filter and convert them
+// as they would a bitmap; the JPEG 2000 file holds the PNG's very pixels.
+TEST(Conversion, APngFileIsTheInputOfBothBitmapConversions)
+{
+    Banco b;
+    const QString png = b.carpeta.Usuario("foto.png");
+    const QImage imagen = Leer(EscribirBmp(b.carpeta.Usuario("modelo.bmp"), 40, 30));
+    ASSERT_TRUE(imagen.save(png, "PNG"));
+
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, png);
+    EXPECT_EQ(b.dialogo.filtros.last(), "BMP (*.bmp)|*.bmp|PNG (*.png)|*.png");
+    EXPECT_EQ(f->Picture1->size(), QSize(40, 30));
+    EXPECT_EQ(b.estado().ficheroSalida, b.carpeta.Usuario("foto.jpg"));
+    Convertir(b);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_EQ(Leer(b.carpeta.Usuario("foto.jpg")).size(), QSize(40, 30));
+
+    b.Menu(b.mdi->mnuItemCerrar);
+    b.Menu(b.mdi->mnuItemBMPToJ2K);
+    Abrir(b, png);
+    EXPECT_EQ(b.dialogo.filtros.last(), "BMP (*.bmp)|*.bmp|PNG (*.png)|*.png");
+    Convertir(b);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_EQ(f->Label2->text(), b.carpeta.Usuario("foto.jp2"));
+
+    b.Menu(b.mdi->mnuItemCerrar);
+    b.Menu(b.mdi->mnuItemJ2KToBMP);
+    Abrir(b, b.carpeta.Usuario("foto.jp2"));
+    Convertir(b);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_EQ(Leer(b.carpeta.Usuario("foto.bmp")).convertToFormat(QImage::Format_RGB32),
+              imagen.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(Conversion, AFailedToolIsAMessageWithItsOwnTextAndTheResultSideStaysAsItWas)
 {
     Banco b;

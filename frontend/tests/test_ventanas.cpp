@@ -216,7 +216,7 @@ TEST(MainWindow, ChoosingAConversionAgainKeepsTheWindowAndRunsNoLoadStep)
     b.Menu(b.mdi->mnuItemAbrir);
     EXPECT_TRUE(f->Picture1->isVisibleTo(f));
     EXPECT_EQ(b.estado().ficheroSalida, b.carpeta.Usuario("foto.bmp"));
-    EXPECT_EQ(b.dialogo.filtros, (QStringList{"BMP (*.bmp)|*.bmp", "JPG (*.jpg)|*.jpg"}));
+    EXPECT_EQ(b.dialogo.filtros, (QStringList{"BMP (*.bmp)|*.bmp|PNG (*.png)|*.png", "JPG (*.jpg)|*.jpg"}));
 }
 
 TEST(MainWindow, AboutClosesTheConversionWithItsClosingStepAndSalirClosesOnlyItself)
@@ -537,6 +537,15 @@ TEST(Arrastrar, AnImageDroppedOnAWorkWindowOpensAsAbrirWould)
     EXPECT_TRUE(Soltar(m, {jp2}));
     EXPECT_EQ(m->Picture1->size(), QSize(20, 10));
     EXPECT_TRUE(m->Command1->isVisibleTo(m));
+
+    // A bitmap conversion takes a PNG file too, its second filter.
+    const QString png = b.carpeta.Usuario("foto.Png");
+    ASSERT_TRUE(Leer(bmp).save(png, "PNG"));
+    b.Menu(b.mdi->mnuItemBMPToJ2K);
+    f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    EXPECT_FALSE(Soltar(f, {jpg}));
+    EXPECT_TRUE(Soltar(f, {png}));
+    EXPECT_EQ(f->Label1->text(), png);
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
 }
 

@@ -28,12 +28,12 @@ Encoded encode(const PlanarImage& image, int32_t budget, int32_t lossy, int32_t 
     return {result, buffer};
 }
 
-ImagePtr decode(const Bytes& bytes)
+ImageOwner decode(const Bytes& bytes)
 {
     PlanarImage* image = nullptr;
     const int consumed = decode_jpeg2000(bytes.data(), static_cast<int64_t>(bytes.size()), &image);
     EXPECT_GT(consumed, 0);
-    return ImagePtr(image);
+    return ImageOwner(image);
 }
 
 int32_t raw_size(const PlanarImage& image)
@@ -59,11 +59,11 @@ double psnr(const PlanarImage& a, const PlanarImage& b)
 // something.
 TEST(Encode, BudgetSweepIsNeverExceeded)
 {
-    const ImagePtr images[] = {make_photo(97, 61, 1), make_photo(130, 77, 3), make_photo(7, 5, 1),
+    const ImageOwner images[] = {make_photo(97, 61, 1), make_photo(130, 77, 3), make_photo(7, 5, 1),
                                make_photo(33, 2, 3)};
     TempDir dir;
     int compared = 0;
-    for (const ImagePtr& image : images) {
+    for (const ImageOwner& image : images) {
         const int32_t raw = raw_size(*image);
         for (int32_t lossy : {1, 0}) {
             for (int32_t codestream_only : {1, 0}) {
@@ -85,11 +85,11 @@ TEST(Encode, BudgetSweepIsNeverExceeded)
                     if (e.result <= 0) {
                         continue;
                     }
-                    const ImagePtr ours = decode(e.bytes);
+                    const ImageOwner ours = decode(e.bytes);
                     ASSERT_TRUE(ours) << what;
                     if (have_reference_decoder() && (budget == 1000 || budget == 2 * raw)) {
                         write_file(dir.path() / "in", e.bytes.data(), e.bytes.size());
-                        const ImagePtr theirs = reference_decode(dir.path() / "in", dir.path());
+                        const ImageOwner theirs = reference_decode(dir.path() / "in", dir.path());
                         ASSERT_TRUE(theirs) << what;
                         EXPECT_TRUE(same_pixels(*ours, *theirs)) << what;
                         ++compared;
@@ -105,19 +105,19 @@ TEST(Encode, BudgetSweepIsNeverExceeded)
 
 TEST(Encode, ReversibleCodingWithinTheRawSizeGivesTheImageBack)
 {
-    std::vector<ImagePtr> images;
+    std::vector<ImageOwner> images;
     images.push_back(make_photo(130, 77, 3));
     images.push_back(make_photo(5, 3, 1));  // too small for five decompositions, and for its raw size
     for (const char* name : {"photos/camera_gray.bmp", "photos/chelsea.bmp"}) {
-        if (ImagePtr photo = read_corpus_bitmap(name)) {
+        if (ImageOwner photo = read_corpus_bitmap(name)) {
             images.push_back(std::move(photo));
         }
     }
-    for (const ImagePtr& image : images) {
+    for (const ImageOwner& image : images) {
         for (int32_t codestream_only : {1, 0}) {
             const Encoded e = encode(*image, std::max(raw_size(*image), 1000), 0, codestream_only);
             ASSERT_GT(e.result, 0) << image->x_end << "x" << image->y_end;
-            const ImagePtr back = decode(e.bytes);
+            const ImageOwner back = decode(e.bytes);
             ASSERT_TRUE(back);
             EXPECT_TRUE(same_pixels(*image, *back)) << image->x_end << "x" << image->y_end;
         }
@@ -126,7 +126,7 @@ TEST(Encode, ReversibleCodingWithinTheRawSizeGivesTheImageBack)
 
 TEST(Encode, LossyResultsLookLikeTheOriginal)
 {
-    const ImagePtr image = make_photo(160, 120, 3);
+    const ImageOwner image = make_photo(160, 120, 3);
     const Encoded small = encode(*image, 1500, 1, 1);
     const Encoded large = encode(*image, 8000, 1, 1);
     ASSERT_GT(small.result, 0);
@@ -187,7 +187,7 @@ void expect_steps(const uint8_t* segment, int values_at, int32_t precision, int3
 TEST(Encode, CodeStreamCarriesTheFixedCodingChoices)
 {
     for (int32_t planes : {1, 3}) {
-        const ImagePtr image = make_photo(90, 70, planes);
+        const ImageOwner image = make_photo(90, 70, planes);
         for (int32_t lossy : {1, 0}) {
             for (int32_t codestream_only : {1, 0}) {
                 const std::string what = std::to_string(planes) + " planes, lossy " + std::to_string(lossy) +
@@ -234,7 +234,7 @@ TEST(Encode, CodeStreamCarriesTheFixedCodingChoices)
 // needs one depth.
 TEST(Encode, PlanesOfDifferentDepthsGetTheirOwnSteps)
 {
-    const ImagePtr image = make_photo(64, 48, 3);
+    const ImageOwner image = make_photo(64, 48, 3);
     image->planes[1].precision = 12;
     for (int32_t i = 0; i < 64 * 48; ++i) {
         image->planes[1].samples[i] *= 16;
@@ -249,7 +249,7 @@ TEST(Encode, PlanesOfDifferentDepthsGetTheirOwnSteps)
         EXPECT_EQ(s.qcc[0][4], 1);  // the plane of 12 bits
         expect_steps(s.qcc[0], 6, 12, lossy, "plane 1, lossy " + std::to_string(lossy));
         expect_steps(s.qcd, 5, 8, lossy, "default, lossy " + std::to_string(lossy));
-        const ImagePtr back = decode(e.bytes);
+        const ImageOwner back = decode(e.bytes);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->planes[1].precision, 12);
         if (lossy == 0) {
@@ -263,7 +263,7 @@ TEST(Encode, PlanesOfDifferentDepthsGetTheirOwnSteps)
 TEST(Encode, OriginAndSubsampledPlanesComeBackUnchanged)
 {
     // Area 3..40 x 5..30 with a second plane on every other column and row.
-    const ImagePtr image = make_photo(38, 25, 2);
+    const ImageOwner image = make_photo(38, 25, 2);
     image->x_origin = 3;
     image->x_end = 41;
     image->y_origin = 5;
@@ -272,7 +272,7 @@ TEST(Encode, OriginAndSubsampledPlanesComeBackUnchanged)
     image->planes[1].y_step = 2;
     const Encoded e = encode(*image, 10000, 0, 1);
     ASSERT_GT(e.result, 0);
-    const ImagePtr back = decode(e.bytes);
+    const ImageOwner back = decode(e.bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->x_origin, 3);
     EXPECT_EQ(back->y_end, 30);
@@ -307,7 +307,7 @@ TEST(Encode, OddGeometriesEncodeOrAreRefused)
         {"plane without samples", 1, 0, 3, 8, 4, 1, false},
     };
     for (const Case& c : cases) {
-        const ImagePtr image = make_photo(c.x_end - c.x_origin, c.y_end - c.y_origin, 2);
+        const ImageOwner image = make_photo(c.x_end - c.x_origin, c.y_end - c.y_origin, 2);
         image->x_origin = c.x_origin;
         image->y_origin = c.y_origin;
         image->x_end = c.x_end;
@@ -321,7 +321,7 @@ TEST(Encode, OddGeometriesEncodeOrAreRefused)
                 continue;
             }
             ASSERT_GT(e.result, 0) << c.name << " lossy " << lossy;
-            const ImagePtr back = decode(e.bytes);
+            const ImageOwner back = decode(e.bytes);
             ASSERT_TRUE(back) << c.name;
             EXPECT_EQ(back->x_origin, c.x_origin) << c.name;
             EXPECT_EQ(back->y_end, c.y_end) << c.name;
@@ -332,7 +332,7 @@ TEST(Encode, OddGeometriesEncodeOrAreRefused)
 
 TEST(Encode, LayersShareTheBudget)
 {
-    const ImagePtr image = make_photo(120, 90, 3);
+    const ImageOwner image = make_photo(120, 90, 3);
     const Encoded e = encode(*image, 9000, 1, 0, 3);
     ASSERT_GT(e.result, 0);
     EXPECT_LE(e.result, 3000);
@@ -341,7 +341,7 @@ TEST(Encode, LayersShareTheBudget)
 
 TEST(Encode, RefusesWhatItCannotCode)
 {
-    const ImagePtr image = make_photo(40, 30, 3);
+    const ImageOwner image = make_photo(40, 30, 3);
     Bytes buffer(50000);
     const Jpeg2000Params good{50000, 0, 6, 1, 0};
     auto with = [&](auto change) {
@@ -373,7 +373,7 @@ TEST(Encode, RefusesWhatItCannotCode)
     }
     EXPECT_EQ(encode_jpeg2000(image.get(), buffer.data(), 50000, nullptr), 0) << "null record";
 
-    const ImagePtr broken = make_photo(40, 30, 3);
+    const ImageOwner broken = make_photo(40, 30, 3);
     std::free(broken->planes[2].samples);
     broken->planes[2].samples = nullptr;
     EXPECT_EQ(encode_jpeg2000(broken.get(), buffer.data(), 50000, &good), 0) << "plane without samples";

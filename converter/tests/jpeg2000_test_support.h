@@ -11,21 +11,16 @@
 
 #include "planar_image.h"
 
-struct ImageDeleter {
-    void operator()(PlanarImage* image) const { free_image(image); }
-};
-using ImagePtr = std::unique_ptr<PlanarImage, ImageDeleter>;
-
 // An image of `planes` unsigned planes with steps 1, each sample from `value`
 // (plane, x, y).
-ImagePtr make_image(int32_t width, int32_t height, int32_t planes, int32_t precision,
+ImageOwner make_image(int32_t width, int32_t height, int32_t planes, int32_t precision,
                     const std::function<int32_t(int32_t, int32_t, int32_t)>& value);
 
 // A photo-like 8-bit picture: smooth shading, edges and some grain.
-ImagePtr make_photo(int32_t width, int32_t height, int32_t planes);
+ImageOwner make_photo(int32_t width, int32_t height, int32_t planes);
 
 // The 8-bit planes of a binary PGM (one plane) or PPM (three), or null.
-ImagePtr read_pnm(const std::filesystem::path& path);
+ImageOwner read_pnm(const std::filesystem::path& path);
 
 // True when both images have the same area, planes and samples.
 bool same_pixels(const PlanarImage& a, const PlanarImage& b);
@@ -33,14 +28,14 @@ bool same_pixels(const PlanarImage& a, const PlanarImage& b);
 // A picture of the corpus as an image, through ImageMagick-free means: the corpus
 // bitmaps are read with a minimal reader of 8- and 24-bit bottom-up files. Null
 // when the corpus or the file is absent.
-ImagePtr read_corpus_bitmap(const std::string& relative);
+ImageOwner read_corpus_bitmap(const std::string& relative);
 
 // Absolute path of a corpus file, or empty when the corpus is absent.
 std::filesystem::path corpus_path(const std::string& relative);
 
 // opj_decompress's picture of `input` (8-bit PGM/PPM output), or null when the
 // tool is missing or fails.
-ImagePtr reference_decode(const std::filesystem::path& input, const std::filesystem::path& work_dir);
+ImageOwner reference_decode(const std::filesystem::path& input, const std::filesystem::path& work_dir);
 
 bool have_reference_decoder();
 
@@ -48,7 +43,7 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const uint8_t* data, size_t size);
 
 // A bitmap file read with the converter's reader, or null.
-ImagePtr read_bitmap(const std::filesystem::path& path);
+ImageOwner read_bitmap(const std::filesystem::path& path);
 
 // The image written with the converter's bitmap writer; false when it fails.
 bool write_bitmap(const std::filesystem::path& path, const PlanarImage& image);
@@ -59,9 +54,10 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` (convertir or jasper, by absolute path) with `args` in `folder`.
+// Runs `program` (convertir or jasper, by absolute path) with `args` in `folder`,
+// with the variables `environment` ("NAME=VALUE") added to its environment.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& folder);
+                      const std::filesystem::path& folder, const std::vector<std::string>& environment = {});
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);

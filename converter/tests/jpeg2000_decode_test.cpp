@@ -7,6 +7,7 @@
 
 #include "jp2_boxes.h"
 #include "jpeg2000.h"
+#include "jpeg2000_codestream.h"
 #include "jpeg2000_test_support.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int decode_bytes(const Bytes& bytes, ImagePtr* image = nullptr)
+int decode_bytes(const Bytes& bytes, ImageOwner* image = nullptr)
 {
     PlanarImage* out = nullptr;
     const int result = decode_jpeg2000(bytes.data(), static_cast<int64_t>(bytes.size()), &out);
@@ -24,7 +25,7 @@ int decode_bytes(const Bytes& bytes, ImagePtr* image = nullptr)
     } else {
         EXPECT_EQ(out, nullptr);
     }
-    ImagePtr owned(out);
+    ImageOwner owned(out);
     if (image != nullptr) {
         *image = std::move(owned);
     }
@@ -52,7 +53,7 @@ TEST(DecodeConformance, EightBitStreamsMatchOpenJpegsDecoder)
     TempDir dir;
     for (const char* name : kEightBit) {
         const Bytes bytes = read_file(corpus_path(kConformance / name));
-        ImagePtr ours;
+        ImageOwner ours;
         ASSERT_GT(decode_bytes(bytes, &ours), 0) << name;
         ASSERT_TRUE(ours->plane_count == 1 || ours->plane_count == 3) << name;
         for (int32_t c = 0; c < ours->plane_count; ++c) {
@@ -62,7 +63,7 @@ TEST(DecodeConformance, EightBitStreamsMatchOpenJpegsDecoder)
         const int64_t start = find_jp2_codestream(bytes.data(), static_cast<int64_t>(bytes.size()));
         ASSERT_GE(start, 0) << name;
         write_file(dir.path() / "stream", bytes.data() + start, bytes.size() - static_cast<size_t>(start));
-        const ImagePtr theirs = reference_decode(dir.path() / "stream", dir.path());
+        const ImageOwner theirs = reference_decode(dir.path() / "stream", dir.path());
         ASSERT_TRUE(theirs) << name;
         EXPECT_TRUE(same_pixels(*ours, *theirs)) << name;
     }
@@ -91,7 +92,7 @@ TEST(DecodeConformance, OtherStreamsKeepTheirDepthsAndGrids)
         GTEST_SKIP() << "conformance streams absent";
     }
     for (const Case& c : cases) {
-        ImagePtr image;
+        ImageOwner image;
         ASSERT_GT(decode_bytes(read_file(corpus_path(kConformance / c.name)), &image), 0) << c.name;
         EXPECT_EQ(image->plane_count, c.planes) << c.name;
         EXPECT_EQ(image->planes[0].precision, c.precision) << c.name;
@@ -102,7 +103,7 @@ TEST(DecodeConformance, OtherStreamsKeepTheirDepthsAndGrids)
 
 Bytes small_stream(int32_t codestream_only)
 {
-    const ImagePtr image = make_photo(40, 30, 3);
+    const ImageOwner image = make_photo(40, 30, 3);
     Bytes buffer(4000);
     const Jpeg2000Params params{4000, 1, 6, 1, codestream_only};
     buffer.resize(static_cast<size_t>(encode_jpeg2000(image.get(), buffer.data(), 4000, &params)));
@@ -129,6 +130,23 @@ TEST(DecodeMalformed, FailsWithTheCodeOfWhatIsWrong)
     // Image and tile of 65536 x 65536: 2^32 samples a plane.
     const Bytes huge = with(with(stream, 8, {0, 1, 0, 0, 0, 1, 0, 0}), 24, {0, 1, 0, 0, 0, 1, 0, 0});
     const size_t after_siz = 2 + 2 + 47;  // SOC, then SIZ with three planes
+    // A main header of 1 x 60000 pixels in tiles of one pixel, with 16 planes: 960 000
+    // tiles times components, which OpenJPEG would set up (about 1 GB) while reading
+    // the header, before it finds that nothing else is there.
+    Bytes many_tiles = {0xFF, 0x4F, 0xFF, 0x51, 0, 38 + 3 * 16, 0, 0, 0, 0, 0, 1, 0, 0, 0xEA, 0x60};
+    many_tiles.insert(many_tiles.end(), 8, 0);                  // origin
+    many_tiles.insert(many_tiles.end(), {0, 0, 0, 1, 0, 0, 0, 1});  // tile size
+    many_tiles.insert(many_tiles.end(), 8, 0);                  // tile origin
+    many_tiles.insert(many_tiles.end(), {0, 16});
+    for (int plane = 0; plane < 16; ++plane) {
+        many_tiles.insert(many_tiles.end(), {7, 1, 1});
+    }
+    many_tiles.insert(many_tiles.end(), {0xFF, 0x90, 0, 10, 0, 0, 0, 0, 0, 14, 0, 1});
+    MainHeaderInfo header{};
+    ASSERT_EQ(scan_main_header(many_tiles.data(), static_cast<int64_t>(many_tiles.size()), &header), 0);
+    EXPECT_EQ(tile_components(many_tiles.data(), header), 60000 * 16);
+    ASSERT_EQ(scan_main_header(stream.data(), static_cast<int64_t>(stream.size()), &header), 0);
+    EXPECT_EQ(tile_components(stream.data(), header), 3);
 
     struct Case {
         const char* name;
@@ -147,6 +165,7 @@ TEST(DecodeMalformed, FailsWithTheCodeOfWhatIsWrong)
         {"cut in the tile data", Bytes(stream.begin(), stream.end() - 100), -3},
         {"no end marker", Bytes(stream.begin(), stream.end() - 2), -3},
         {"image too large", huge, -3},
+        {"too many tiles times components", many_tiles, -3},
         {"JP2 without a code stream box", Bytes(jp2.begin(), jp2.begin() + 77), -4},
         {"JP2 with an extended-length code stream box", with(jp2, 77, {0, 0, 0, 1}), -4},
         {"JP2 cut in the code stream", Bytes(jp2.begin(), jp2.end() - 50), -3},
@@ -183,7 +202,7 @@ TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
 {
     TempDir dir;
     const Bytes stream = small_stream(0);
-    const auto read = [&](const Bytes& contents, const char* mode, ImagePtr* image) {
+    const auto read = [&](const Bytes& contents, const char* mode, ImageOwner* image) {
         const fs::path path = dir.path() / "file";
         write_file(path, contents.data(), contents.size());
         FILE* file = std::fopen(path.c_str(), mode);
@@ -193,7 +212,7 @@ TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
         image->reset(out);
         return result;
     };
-    ImagePtr image;
+    ImageOwner image;
     EXPECT_EQ(read(stream, "rb", &image), 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->x_end, 40);

@@ -1,11 +1,15 @@
 // The real convertir writing and reading .j2k and .jp2 files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "jp2_boxes.h"
+#include "jpeg2000.h"
 #include "jpeg2000_test_support.h"
 
 namespace fs = std::filesystem;
@@ -27,14 +31,14 @@ testing::AssertionResult reads_like_openjpeg(const fs::path& folder, const std::
     if (run.status != 0) {
         return testing::AssertionFailure() << "convertir cannot read " << name << ": " << run.out << run.err;
     }
-    const ImagePtr ours = read_bitmap(folder / "back.bmp");
+    const ImageOwner ours = read_bitmap(folder / "back.bmp");
     const Bytes bytes = read_file(folder / name);
     const int64_t start = find_jp2_codestream(bytes.data(), static_cast<int64_t>(bytes.size()));
     if (start < 0) {
         return testing::AssertionFailure() << name << " holds no code stream";
     }
     write_file(folder / "stream", bytes.data() + start, bytes.size() - static_cast<size_t>(start));
-    const ImagePtr theirs = reference_decode(folder / "stream", folder);
+    const ImageOwner theirs = reference_decode(folder / "stream", folder);
     if (!ours || !theirs) {
         return testing::AssertionFailure() << "no picture of " << name;
     }
@@ -45,16 +49,16 @@ testing::AssertionResult reads_like_openjpeg(const fs::path& folder, const std::
 }
 
 // -s and -r never give more bytes than asked, counting the JP2 boxes; what fits
-// decodes like OpenJPEG decodes it; a budget that cannot be kept fails quietly
-// with status 1 and no output. Grey and colour, odd sizes, both file kinds.
+// decodes like OpenJPEG decodes it; a budget that cannot be kept fails with status
+// 1, a line on standard error and no output. Grey and colour, odd sizes, both file kinds.
 TEST(ConvertirJpeg2000, BudgetsAreNeverExceeded)
 {
     if (!have_reference_decoder()) {
         GTEST_SKIP() << "opj_decompress absent";
     }
     TempDir dir;
-    const ImagePtr images[] = {make_photo(37, 23, 1), make_photo(50, 31, 3)};
-    for (const ImagePtr& image : images) {
+    const ImageOwner images[] = {make_photo(37, 23, 1), make_photo(50, 31, 3)};
+    for (const ImageOwner& image : images) {
         ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *image));
         const int64_t raw = int64_t{image->x_end} * image->y_end * image->plane_count;
         const auto file_size = static_cast<int64_t>(fs::file_size(dir.path() / "in.bmp"));
@@ -81,7 +85,10 @@ TEST(ConvertirJpeg2000, BudgetsAreNeverExceeded)
                 if (run.status != 0) {
                     EXPECT_LT(budget.bytes, 1000) << what;
                     EXPECT_EQ(run.status, 1) << what;
-                    EXPECT_EQ(run.out + run.err, "") << what;
+                    EXPECT_EQ(run.out, "") << what;
+                    EXPECT_EQ(run.err, "cannot code the image as JPEG2000 in " + std::to_string(budget.bytes) +
+                                           " bytes: too few for its headers and data\n")
+                        << what;
                     EXPECT_FALSE(fs::exists(dir.path() / output)) << what;
                     continue;
                 }
@@ -111,27 +118,36 @@ TEST(ConvertirJpeg2000, TwentyKilobytesOfAPhotograph)
     }
 }
 
-// No room for the headers: status 1, nothing printed (the encoder's code 0 has no
-// message), and a file already at the output path is kept.
-TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsQuietly)
+// No room for the headers: status 1, one line on standard error saying so (the
+// encoder's code 0 has no message on standard output), and a file already at the
+// output path is kept. A 3 x 3 picture's default budget, its 27 raw bytes, is such a
+// budget too.
+TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsWithAMessage)
 {
     TempDir dir;
     ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *make_photo(20, 20, 3)));
+    ASSERT_TRUE(write_bitmap(dir.path() / "tiny.bmp", *make_photo(3, 3, 3)));
     write_file(dir.path() / "kept.jp2", reinterpret_cast<const uint8_t*>("old"), 3);
-    const std::vector<std::string> cases[] = {
-        {"-s", "10", "-o", "out.j2k"},
-        {"-s", "10", "-o", "out.jp2"},
-        {"-s", "85", "-o", "out.jp2"},  // exactly the JP2 boxes
-        {"-s", "10", "-o", "kept.jp2"},
+    struct Case {
+        std::vector<std::string> args;
+        const char* budget;
     };
-    for (const std::vector<std::string>& c : cases) {
-        std::vector<std::string> args = {"-i", "in.bmp"};
-        args.insert(args.end(), c.begin(), c.end());
-        const RunResult run = convertir(dir.path(), args);
-        EXPECT_EQ(run.status, 1) << c[1] << " " << c[3];
-        EXPECT_EQ(run.out, "") << c[1] << " " << c[3];
-        EXPECT_EQ(run.err, "") << c[1] << " " << c[3];
-        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2"}));
+    const Case cases[] = {
+        {{"-i", "in.bmp", "-s", "10", "-o", "out.j2k"}, "10"},
+        {{"-i", "in.bmp", "-s", "10", "-o", "out.jp2"}, "10"},
+        {{"-i", "in.bmp", "-s", "85", "-o", "out.jp2"}, "85"},  // exactly the JP2 boxes
+        {{"-i", "in.bmp", "-s", "10", "-o", "kept.jp2"}, "10"},
+        {{"-i", "tiny.bmp", "-o", "out.jp2"}, "27"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = convertir(dir.path(), c.args);
+        const std::string what = c.args[1] + " " + c.args.back();
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_EQ(run.out, "") << what;
+        EXPECT_EQ(run.err, std::string("cannot code the image as JPEG2000 in ") + c.budget +
+                               " bytes: too few for its headers and data\n")
+            << what;
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2", "tiny.bmp"}));
     }
     const Bytes kept = read_file(dir.path() / "kept.jp2");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
@@ -171,6 +187,58 @@ TEST(ConvertirJpeg2000, ConformanceStreamsBecomeBitmapsOrAreRefused)
             EXPECT_EQ(folder_entries(deep.path()), std::vector<std::string>{stream});
         }
     }
+}
+
+// OpenJPEG's threads change nothing in the files: convertir's lossless, -r and -s
+// results and jasper's lossless one are the very same bytes with 1, 2 and 3
+// threads, and so are the bitmaps decoded from them.
+TEST(Jpeg2000Threads, SameBytesWhateverTheCount)
+{
+    TempDir dir;
+    ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *make_photo(700, 500, 3)));
+    struct Step {
+        const char* program;
+        std::vector<std::string> args;
+        const char* output;
+    };
+    const Step steps[] = {
+        {CONVERTIR_PATH, {"-i", "in.bmp", "-o", "lossless.jp2"}, "lossless.jp2"},
+        {CONVERTIR_PATH, {"-i", "in.bmp", "-o", "ratio.j2k", "-r", "20"}, "ratio.j2k"},
+        {CONVERTIR_PATH, {"-i", "in.bmp", "-o", "size.jp2", "-s", "20k"}, "size.jp2"},
+        {JASPER_PATH, {"-f", "in.bmp", "-F", "jasper.jp2", "-T", "jp2"}, "jasper.jp2"},
+        {CONVERTIR_PATH, {"-i", "ratio.j2k", "-o", "ratio.bmp"}, "ratio.bmp"},
+        {JASPER_PATH, {"-f", "size.jp2", "-F", "size.bmp", "-T", "bmp"}, "size.bmp"},
+    };
+    std::map<std::string, Bytes> first;
+    for (const char* threads : {"1", "2", "3"}) {
+        for (const Step& step : steps) {
+            const RunResult run =
+                run_program(step.program, step.args, dir.path(), {std::string("QVE_THREADS=") + threads});
+            ASSERT_EQ(run.status, 0) << step.output << " with " << threads << ": " << run.err;
+            const Bytes bytes = read_file(dir.path() / step.output);
+            if (first.count(step.output) == 0) {
+                first[step.output] = bytes;
+            } else {
+                EXPECT_TRUE(bytes == first[step.output]) << step.output << " with " << threads << " threads";
+            }
+        }
+    }
+}
+
+// QVE_THREADS sets the count when it is a whole number from 1 to 64; anything
+// else leaves the processors online.
+TEST(Jpeg2000Threads, CountFromTheEnvironment)
+{
+    const int32_t online = static_cast<int32_t>(std::min<long>(std::max<long>(sysconf(_SC_NPROCESSORS_ONLN), 1), 64));
+    const std::pair<const char*, int32_t> cases[] = {
+        {"1", 1}, {"3", 3}, {"64", 64}, {"0", online}, {"65", online}, {"-2", online}, {"2x", online}, {"", online},
+    };
+    for (const auto& [value, expected] : cases) {
+        setenv("QVE_THREADS", value, 1);
+        EXPECT_EQ(jpeg2000_threads(), expected) << '"' << value << '"';
+    }
+    unsetenv("QVE_THREADS");
+    EXPECT_EQ(jpeg2000_threads(), online);
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
-// libFuzzer harness over the JP2 box walk and the decoder; images that decode
-// small are coded again, so odd geometries and depths reach the encoder too, and
-// the lossless coding of them must give the same samples back.
+// libFuzzer harness over the JP2 box walk, the decoder and the colour boxes;
+// images that decode small are coded again, so odd geometries and depths reach the
+// encoder too, and the lossless coding of them must give the same samples back.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "jp2_boxes.h"
+#include "jp2_colour.h"
 #include "jpeg2000.h"
+#include "limited_readers.h"
 
 namespace {
 
 int64_t plane_samples(const PlanarImage* image, const ImagePlane& p)
 {
-    return int64_t{(image->x_end - image->x_origin + p.x_step - 1) / p.x_step} *
-           ((image->y_end - image->y_origin + p.y_step - 1) / p.y_step);
+    return ceil_div(image->x_end - image->x_origin, p.x_step) * ceil_div(image->y_end - image->y_origin, p.y_step);
 }
 
 // The lossless code stream of `image` decodes to its very samples (up to 16 bits,
@@ -70,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             encode_jpeg2000(image, out.data(), 4096, &params);
         }
         check_lossless(image);
+    }
+    // The colour boxes either give an image or release this one.
+    Jp2Colour colour = Jp2Colour::as_coded;
+    if ((apply_jp2_colour(data, length, &image, &colour) == 0) != (image != nullptr)) {
+        std::abort();
     }
     free_image(image);
     return 0;

@@ -19,7 +19,7 @@ Bytes header_of(const PlanarImage& image)
 
 TEST(Jp2Header, IsTheEightyFiveBytesOfTheFileLayout)
 {
-    const ImagePtr rgb = make_image(300, 2, 3, 8, [](int32_t, int32_t, int32_t) { return 0; });
+    const ImageOwner rgb = make_image(300, 2, 3, 8, [](int32_t, int32_t, int32_t) { return 0; });
     const Bytes expected = {
         0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A,         // signature
         0, 0, 0, 20, 'f', 't', 'y', 'p', 'j', 'p', '2', ' ', 0, 0, 0, 0,  // file type
@@ -48,7 +48,7 @@ TEST(Jp2Header, NamesTheColourSpaceByPlaneCountAndSignedDepth)
     };
     for (const Case c : {Case{1, 8, 0, 7, 17}, Case{3, 8, 0, 7, 16}, Case{2, 8, 0, 7, 0}, Case{4, 12, 0, 11, 0},
                          Case{1, 16, 1, 0x8F, 17}}) {
-        const ImagePtr image = make_image(4, 4, c.planes, c.precision, [](int32_t, int32_t, int32_t) { return 0; });
+        const ImageOwner image = make_image(4, 4, c.planes, c.precision, [](int32_t, int32_t, int32_t) { return 0; });
         for (int32_t i = 0; i < c.planes; ++i) {
             image->planes[i].is_signed = c.is_signed;
         }
@@ -62,7 +62,7 @@ TEST(Jp2Header, NamesTheColourSpaceByPlaneCountAndSignedDepth)
 
 TEST(Jp2Header, MixedDepthsGetTheBitsPerComponentBox)
 {
-    const ImagePtr image = make_image(4, 4, 3, 8, [](int32_t, int32_t, int32_t) { return 0; });
+    const ImageOwner image = make_image(4, 4, 3, 8, [](int32_t, int32_t, int32_t) { return 0; });
     image->planes[1].precision = 12;
     image->planes[2].is_signed = 1;
     const Bytes h = header_of(*image);

@@ -13,10 +13,11 @@
 #include <unistd.h>
 
 #include "bmp.h"
+#include "byte_order.h"
 
 namespace fs = std::filesystem;
 
-ImagePtr make_image(int32_t width, int32_t height, int32_t planes, int32_t precision,
+ImageOwner make_image(int32_t width, int32_t height, int32_t planes, int32_t precision,
                     const std::function<int32_t(int32_t, int32_t, int32_t)>& value)
 {
     auto* image = static_cast<PlanarImage*>(alloc_zeroed(sizeof(PlanarImage)));
@@ -34,10 +35,10 @@ ImagePtr make_image(int32_t width, int32_t height, int32_t planes, int32_t preci
             }
         }
     }
-    return ImagePtr(image);
+    return ImageOwner(image);
 }
 
-ImagePtr make_photo(int32_t width, int32_t height, int32_t planes)
+ImageOwner make_photo(int32_t width, int32_t height, int32_t planes)
 {
     std::mt19937 noise(12345);
     return make_image(width, height, planes, 8, [&](int32_t c, int32_t x, int32_t y) {
@@ -67,7 +68,7 @@ int skip_blanks_and_comments(std::istream& in)
 
 }  // namespace
 
-ImagePtr read_pnm(const fs::path& path)
+ImageOwner read_pnm(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -127,14 +128,14 @@ fs::path corpus_path(const std::string& relative)
     return root / relative;
 }
 
-ImagePtr read_corpus_bitmap(const std::string& relative)
+ImageOwner read_corpus_bitmap(const std::string& relative)
 {
     const fs::path path = corpus_path(relative);
     if (path.empty()) {
         return nullptr;
     }
     const std::vector<uint8_t> f = read_file(path);
-    const auto le32 = [&](size_t o) { return int32_t(f[o] | f[o + 1] << 8 | f[o + 2] << 16 | f[o + 3] << 24); };
+    const auto le32 = [&](size_t o) { return static_cast<int32_t>(read_le32(f.data() + o)); };
     const int32_t offset = le32(10), w = le32(18), h = le32(22), bits = f[28] | f[29] << 8;
     if (bits != 8 && bits != 24) {
         return nullptr;
@@ -155,7 +156,7 @@ bool have_reference_decoder()
     return std::string(QVE_OPJ_DECOMPRESS).size() > 0 && fs::exists(QVE_OPJ_DECOMPRESS);
 }
 
-ImagePtr reference_decode(const fs::path& input, const fs::path& work_dir)
+ImageOwner reference_decode(const fs::path& input, const fs::path& work_dir)
 {
     if (!have_reference_decoder()) {
         return nullptr;
@@ -188,7 +189,7 @@ void write_file(const fs::path& path, const uint8_t* data, size_t size)
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
-ImagePtr read_bitmap(const fs::path& path)
+ImageOwner read_bitmap(const fs::path& path)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -197,7 +198,7 @@ ImagePtr read_bitmap(const fs::path& path)
     PlanarImage* image = nullptr;
     const int code = read_bmp(file, &image);
     std::fclose(file);
-    return code == 0 ? ImagePtr(image) : nullptr;
+    return code == 0 ? ImageOwner(image) : nullptr;
 }
 
 bool write_bitmap(const fs::path& path, const PlanarImage& image)
@@ -210,7 +211,8 @@ bool write_bitmap(const fs::path& path, const PlanarImage& image)
     return std::fclose(file) == 0 && code == 0;
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& folder)
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
+                      const std::vector<std::string>& environment)
 {
     const TempDir streams;
     const fs::path out_path = streams.path() / "out";
@@ -228,6 +230,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) {
             _exit(126);
+        }
+        for (const std::string& variable : environment) {
+            putenv(const_cast<char*>(variable.c_str()));
         }
         execv(program.c_str(), argv.data());
         _exit(127);

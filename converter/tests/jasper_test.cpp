@@ -34,7 +34,7 @@ bool starts_with(const Bytes& bytes, const Bytes& prefix)
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-ImagePtr read_jpeg_file(const fs::path& path)
+ImageOwner read_jpeg_file(const fs::path& path)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     PlanarImage* image = nullptr;
@@ -42,7 +42,7 @@ ImagePtr read_jpeg_file(const fs::path& path)
     if (file != nullptr) {
         std::fclose(file);
     }
-    return code == 0 ? ImagePtr(image) : nullptr;
+    return code == 0 ? ImageOwner(image) : nullptr;
 }
 
 TEST(JasperCommandLine, HelpNamesTheOptionsAndFormats)
@@ -51,7 +51,7 @@ TEST(JasperCommandLine, HelpNamesTheOptionsAndFormats)
     const RunResult run = jasper(dir.path(), {"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* part : {"-f infile", "-F outfile", "-T format", "jp2", "j2k", "bmp", "jpg", "lossless"}) {
+    for (const char* part : {"-f infile", "-F outfile", "-T format", "jp2", "j2k", "bmp", "jpg", "png", "lossless"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
     }
 }
@@ -66,15 +66,15 @@ const RefusedCase kRefused[] = {
     {"NoArguments", {}, "jasper: -f infile, -F outfile and -T format are all needed (see jasper --help)\n"},
     {"NoFormat", {"-f", "in.bmp", "-F", "out.jp2"},
      "jasper: -f infile, -F outfile and -T format are all needed (see jasper --help)\n"},
-    {"UnknownFormat", {"-f", "in.bmp", "-F", "out.png", "-T", "png"},
-     "jasper: unknown output format png (use jp2, j2k, bmp or jpg)\n"},
+    {"UnknownFormat", {"-f", "in.bmp", "-F", "out.gif", "-T", "gif"},
+     "jasper: unknown output format gif (use jp2, j2k, bmp, jpg or png)\n"},
     {"UnknownOption", {"-f", "in.bmp", "-F", "out.jp2", "-T", "jp2", "-O", "rate=0.1"},
      "jasper: unknown option -O (see jasper --help)\n"},
     {"MissingArgument", {"-f", "in.bmp", "-T", "jp2", "-F"}, "jasper: option -F needs an argument\n"},
     {"MissingInput", {"-f", "missing.bmp", "-F", "out.jp2", "-T", "jp2"},
      "jasper: cannot open missing.bmp: No such file or directory\n"},
     {"NotAnImage", {"-f", "notes.txt", "-F", "out.bmp", "-T", "bmp"},
-     "jasper: notes.txt is not a Windows bitmap, JPEG or JPEG 2000 file\n"},
+     "jasper: notes.txt is not a Windows bitmap, PNG, JPEG or JPEG 2000 file\n"},
     {"CutShort", {"-f", "cut.jp2", "-F", "out.bmp", "-T", "bmp"},
      "jasper: cannot read cut.jp2: the file is damaged or cut short (error -1)\n"},
     {"BitmapOfAnotherKind", {"-f", "rle.bmp", "-F", "out.jp2", "-T", "jp2"},
@@ -89,7 +89,7 @@ class JasperRefuses : public testing::TestWithParam<RefusedCase> {};
 TEST_P(JasperRefuses, WithAMessageAndNoOutput)
 {
     TempDir dir;
-    const ImagePtr photo = make_photo(45, 31, 3);
+    const ImageOwner photo = make_photo(45, 31, 3);
     ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *photo));
     write_file(dir.path() / "notes.txt", reinterpret_cast<const uint8_t*>("hello\n"), 6);
     ASSERT_EQ(jasper(dir.path(), {"-f", "in.bmp", "-F", "whole.jp2", "-T", "jp2"}).status, 0);
@@ -123,7 +123,7 @@ TEST(JasperAndConvertir, LosslessRoundTripsOfPhotographs)
     for (const char* photo : photos) {
         TempDir dir;
         const fs::path input = corpus_path(photo);
-        const ImagePtr original = read_bitmap(input);
+        const ImageOwner original = read_bitmap(input);
         ASSERT_TRUE(original) << photo;
         const auto raw = static_cast<uintmax_t>(original->x_end) * original->y_end * original->plane_count;
 
@@ -142,12 +142,12 @@ TEST(JasperAndConvertir, LosslessRoundTripsOfPhotographs)
             EXPECT_EQ(run.status, 0) << photo << ": " << run.err;
         }
         for (const char* back : {"jj.bmp", "jc.bmp", "cj.bmp", "cc.bmp"}) {
-            const ImagePtr image = read_bitmap(dir.path() / back);
+            const ImageOwner image = read_bitmap(dir.path() / back);
             ASSERT_TRUE(image) << photo << " " << back;
             EXPECT_TRUE(same_pixels(*original, *image)) << photo << " " << back;
         }
         if (have_reference_decoder()) {
-            const ImagePtr theirs = reference_decode(dir.path() / "j.jp2", dir.path());
+            const ImageOwner theirs = reference_decode(dir.path() / "j.jp2", dir.path());
             ASSERT_TRUE(theirs) << photo;
             EXPECT_TRUE(same_pixels(*original, *theirs)) << photo;
         }
@@ -160,7 +160,7 @@ TEST(JasperAndConvertir, LosslessRoundTripsOfPhotographs)
 TEST(Jasper, NoiseStaysLosslessBeyondTheRawSize)
 {
     std::mt19937 noise(7);
-    const ImagePtr image = make_image(251, 193, 3, 8, [&](int32_t, int32_t, int32_t) { return int32_t(noise() % 256); });
+    const ImageOwner image = make_image(251, 193, 3, 8, [&](int32_t, int32_t, int32_t) { return int32_t(noise() % 256); });
     const uintmax_t raw = 251 * 193 * 3;
     TempDir dir;
     ASSERT_TRUE(write_bitmap(dir.path() / "noise.bmp", *image));
@@ -170,7 +170,7 @@ TEST(Jasper, NoiseStaysLosslessBeyondTheRawSize)
     EXPECT_TRUE(starts_with(stream, {0xFF, 0x4F, 0xFF, 0x51}));
     EXPECT_GT(stream.size(), raw);
     ASSERT_EQ(jasper(dir.path(), {"-f", "noise.j2k", "-F", "back.bmp", "-T", "bmp"}).status, 0);
-    const ImagePtr back = read_bitmap(dir.path() / "back.bmp");
+    const ImageOwner back = read_bitmap(dir.path() / "back.bmp");
     ASSERT_TRUE(back);
     EXPECT_TRUE(same_pixels(*image, *back));
 
@@ -182,13 +182,15 @@ TEST(Jasper, NoiseStaysLosslessBeyondTheRawSize)
 TEST(Jasper, InputFormatComesFromTheBytesNotTheName)
 {
     TempDir dir;
-    const ImagePtr photo = make_photo(40, 30, 3);
+    const ImageOwner photo = make_photo(40, 30, 3);
     ASSERT_TRUE(write_bitmap(dir.path() / "photo.bmp", *photo));
     ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.jp2", "-T", "jp2"}).status, 0);
     ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.j2k", "-T", "j2k"}).status, 0);
     ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.jpg", "-T", "jpg"}).status, 0);
+    ASSERT_EQ(jasper(dir.path(), {"-f", "photo.bmp", "-F", "photo.png", "-T", "png"}).status, 0);
+    EXPECT_TRUE(starts_with(read_file(dir.path() / "photo.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
     EXPECT_TRUE(starts_with(read_file(dir.path() / "photo.jpg"), {0xFF, 0xD8, 0xFF}));
-    const ImagePtr from_jpeg = read_jpeg_file(dir.path() / "photo.jpg");
+    const ImageOwner from_jpeg = read_jpeg_file(dir.path() / "photo.jpg");
     ASSERT_TRUE(from_jpeg);
 
     struct Case {
@@ -201,12 +203,13 @@ TEST(Jasper, InputFormatComesFromTheBytesNotTheName)
         {"photo.jp2", "jp2file.bmp", photo.get()},
         {"photo.j2k", "stream.jpg", photo.get()},
         {"photo.jpg", "jpeg.j2k", from_jpeg.get()},
+        {"photo.png", "png.jp2", photo.get()},
     };
     for (const Case& c : cases) {
         fs::rename(dir.path() / c.source, dir.path() / c.misnamed);
         const RunResult run = jasper(dir.path(), {"-f", c.misnamed, "-F", "out.bmp", "-T", "bmp"});
         ASSERT_EQ(run.status, 0) << c.misnamed << ": " << run.err;
-        const ImagePtr image = read_bitmap(dir.path() / "out.bmp");
+        const ImageOwner image = read_bitmap(dir.path() / "out.bmp");
         ASSERT_TRUE(image) << c.misnamed;
         EXPECT_TRUE(same_pixels(*c.expected, *image)) << c.misnamed;
     }
@@ -242,9 +245,9 @@ TEST(Jasper, TwelveBitStreamsAreRefusedAndTheTargetKept)
     const Bytes a = read_file(dir.path() / "deep.jp2");
     const Bytes b = read_file(dir.path() / "again.j2k");
     ASSERT_GT(decode_jpeg2000(a.data(), static_cast<int64_t>(a.size()), &first), 0);
-    const ImagePtr first_owned(first);
+    const ImageOwner first_owned(first);
     ASSERT_GT(decode_jpeg2000(b.data(), static_cast<int64_t>(b.size()), &second), 0);
-    const ImagePtr second_owned(second);
+    const ImageOwner second_owned(second);
     EXPECT_EQ(second->planes[0].precision, 12);
     EXPECT_TRUE(same_pixels(*first, *second));
 }
