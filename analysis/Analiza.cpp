@@ -27,6 +27,7 @@ struct Tarea {
     Medidas medidas;
     int copiaDe = -1;   // an earlier attack whose coded bytes were the very same
     std::string error;  // the cause, when the attack could not be made
+    bool omitida = false;  // the copy cannot be coded within its budget: no row
 };
 
 // The pair and the attacks, shared out between two workers. Each attack is
@@ -70,9 +71,7 @@ public:
         }
         for (const Tarea& tarea : tareas_) {
             if (!tarea.error.empty()) {
-                const Ataque& at = tarea.ataque;
-                return a_.marcada + ": ataque " + NombreAtaque(at.tipo) + (at.texto.empty() ? "" : " " + at.texto) +
-                       ": " + tarea.error;
+                return Nombre(tarea) + ": " + tarea.error;
             }
         }
         return "";
@@ -82,6 +81,9 @@ public:
     {
         std::vector<Fila> filas;
         for (const Tarea& tarea : tareas_) {
+            if (tarea.omitida) {
+                continue;
+            }
             const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
             filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas});
         }
@@ -116,6 +118,13 @@ private:
     };
 
     bool EsJp2(size_t i) const { return tareas_[i].ataque.tipo == TipoAtaque::Jp2; }
+
+    // "MARCADA: ataque jp2 100", the attack in a message.
+    std::string Nombre(const Tarea& tarea) const
+    {
+        const Ataque& at = tarea.ataque;
+        return a_.marcada + ": ataque " + NombreAtaque(at.tipo) + (at.texto.empty() ? "" : " " + at.texto);
+    }
 
     void Trabajar()
     {
@@ -189,6 +198,12 @@ private:
             return;
         }
         Codificado codificado = Codificar(marcada_, tarea.ataque);
+        if (codificado.noCabe) {
+            // One copy that cannot be made is no reason to lose the others.
+            tarea.omitida = true;
+            EscribirLinea(err_, "analiza: " + Nombre(tarea) + " omitido: " + codificado.error);
+            return;
+        }
         if (!codificado.error.empty()) {
             tarea.error = codificado.error;
             return;

@@ -91,16 +91,28 @@ Codificado CodificarJp2(const PlanarImage& imagen, double razon)
 {
     Codificado c;
     const int64_t presupuesto = PresupuestoJp2(Ancho(imagen), Alto(imagen), razon);
-    if (presupuesto < 1) {
-        c.error = "la razón da un presupuesto fuera de 1 .. 2147483647 bytes";
+    if (presupuesto < 0) {
+        c.error = "la razón da un presupuesto de más de 2147483647 bytes";
         return c;
+    }
+    const auto noCabe = [&] {
+        c.bytes.clear();
+        c.noCabe = true;
+        c.error = "el codificador JPEG 2000 no cabe en " + std::to_string(presupuesto) + " bytes";
+        return c;
+    };
+    if (presupuesto == 0) {
+        return noCabe();
     }
     c.bytes.resize(static_cast<size_t>(presupuesto));
     const Jpeg2000Params parametros{static_cast<int32_t>(presupuesto), 1, 6, 1, 0};
     const int n = encode_jpeg2000(&imagen, c.bytes.data(), static_cast<int32_t>(presupuesto), &parametros);
+    if (n == 0 && jpeg2000_encodable(&imagen)) {
+        return noCabe();
+    }
     if (n <= 0) {
         c.bytes.clear();
-        c.error = "el codificador JPEG 2000 no cabe en " + std::to_string(presupuesto) + " bytes";
+        c.error = "el codificador JPEG 2000 rechaza la imagen";
         return c;
     }
     c.bytes.resize(static_cast<size_t>(n));
@@ -134,7 +146,7 @@ const char* NombreAtaque(TipoAtaque tipo)
 int64_t PresupuestoJp2(int32_t W, int32_t H, double razon)
 {
     const double bytes = 3.0 * W * H / razon;
-    if (!(bytes >= 1) || bytes > 2147483647.0) {
+    if (!(bytes <= 2147483647.0)) {
         return -1;
     }
     return static_cast<int64_t>(bytes);

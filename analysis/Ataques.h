@@ -28,12 +28,13 @@ struct Ataque {
 const char* NombreAtaque(TipoAtaque tipo);
 
 // Byte budget of a JPEG 2000 copy at ratio `razon` of a W x H colour image:
-// 3 W H / razon truncated, or -1 when that is not between 1 and 2^31 - 1.
+// 3 W H / razon truncated (0 when below one byte), or -1 above 2^31 - 1.
 int64_t PresupuestoJp2(int32_t W, int32_t H, double razon);
 
 struct Codificado {
     std::vector<uint8_t> bytes;
-    std::string error;  // the cause, when the coder could not code the image
+    std::string error;     // the cause, when the coder could not code the image
+    bool noCabe = false;   // with `error`: the copy cannot be made within its budget
 };
 
 // Codes `imagen` as the attack says.
