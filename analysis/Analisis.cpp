@@ -10,27 +10,32 @@
 
 namespace {
 
-bool TieneCero(const FilaMarca& zo) { return std::find(zo.begin(), zo.end(), 0.0) != zo.end(); }
+bool TieneCero(const double* zo) { return std::find(zo, zo + kTamZigzag, 0.0) != zo + kTamZigzag; }
 
 // The detection of one transform over the blocks of a copy.
 struct Contador {
-    const std::vector<FilaMarca>* zo = nullptr;
-    Plano plano;  // the copy's luminance strip, transformed in place
+    Transformada t = Transformada::Inversa;
+    Plano original;  // the original's luminance strip, transformed in place
+    Plano plano;     // the copy's
     Deteccion deteccion;
     NuloCalculado nulo;
+    double zo[kTamZigzag] = {};
     double e[kTamZigzag] = {};
 
-    // Transforms the block at column x of the strip and decides block k.
-    bool Bloque(Transformada t, size_t x, size_t k, const FilaMarca& m, bool formula)
+    // Transforms the block at column x of both strips and decides it against mark row m.
+    bool Bloque(size_t x, const FilaMarca& m, bool formula)
     {
-        if (t == Transformada::Inversa) {
-            AplicarITDC(plano, 0, x);
-        } else {
-            AplicarTDC(plano, 0, x);
+        for (Plano* p : {&original, &plano}) {
+            if (t == Transformada::Inversa) {
+                AplicarITDC(*p, 0, x);
+            } else {
+                AplicarTDC(*p, 0, x);
+            }
         }
         double zm[kTamZigzag];
+        ExtraerZigzag(original, 0, x, zo);
         ExtraerZigzag(plano, 0, x, zm);
-        EstimarMarca((*zo)[k].data(), zm, e);
+        EstimarMarca(zo, zm, e);
         const bool detectado = BloqueDetectado(m.data(), e);
         deteccion.D += detectado ? 1 : 0;
         if (formula) {
@@ -61,39 +66,11 @@ std::vector<uint8_t> PixelesDib(const PlanarImage& imagen)
     return pixeles;
 }
 
-Referencia PrepararReferencia(const PlanarImage& original, std::vector<FilaMarca> marca,
-                              const OpcionesAnalisis& opciones)
+Referencia PrepararReferencia(const PlanarImage& original)
 {
     Referencia ref;
-    const int32_t W = Ancho(original), H = Alto(original);
-    ref.g = CalcularGeometria(W, H);
+    ref.g = CalcularGeometria(Ancho(original), Alto(original));
     ref.pixeles = PixelesDib(original);
-    ref.marca = std::move(marca);
-
-    const Geometria& g = ref.g;
-    if (opciones.inversa) {
-        ref.zoInversa.resize(g.R);
-    }
-    if (opciones.directa) {
-        ref.zoDirecta.resize(g.R);
-    }
-    Plano inversa = Franja(g.PW);
-    Plano directa = Franja(g.PW);
-    size_t k = 0;
-    for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
-        RgbAYCbCrFranja(ref.pixeles.data(), W, H, y0, inversa, nullptr, nullptr);
-        directa.muestras = inversa.muestras;
-        for (size_t x = 0; x < g.PW; x += 8, ++k) {
-            if (opciones.inversa) {
-                AplicarITDC(inversa, 0, x);
-                ExtraerZigzag(inversa, 0, x, ref.zoInversa[k].data());
-            }
-            if (opciones.directa) {
-                AplicarTDC(directa, 0, x);
-                ExtraerZigzag(directa, 0, x, ref.zoDirecta[k].data());
-            }
-        }
-    }
     return ref;
 }
 
@@ -105,12 +82,12 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     const size_t paso = static_cast<size_t>(PasoFila(W));
     const bool formula = opciones.azar <= 0;
 
-    Plano yo = Franja(g.PW);
     Contador inversa, directa;
-    inversa.zo = &ref.zoInversa;
-    directa.zo = &ref.zoDirecta;
-    inversa.plano = Franja(g.PW);
-    directa.plano = Franja(g.PW);
+    directa.t = Transformada::Directa;
+    for (Contador* c : {&inversa, &directa}) {
+        c->original = Franja(g.PW);
+        c->plano = Franja(g.PW);
+    }
     NuloAzar azar(formula ? 0 : opciones.azar, 2);
     if (estados != nullptr) {
         estados->assign(g.R, EstadoBloque::NoDetectado);
@@ -126,6 +103,7 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
         const size_t filas = std::min<size_t>(8, static_cast<size_t>(H) - y0);
         Plano& yk = inversa.plano;
+        Plano& yo = inversa.original;
         RgbAYCbCrFranja(copia, W, H, y0, yk, nullptr, nullptr);
         RgbAYCbCrFranja(ref.pixeles.data(), W, H, y0, yo, nullptr, nullptr);
 
@@ -151,19 +129,20 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
 
         if (opciones.directa) {
             directa.plano.muestras = yk.muestras;
+            directa.original.muestras = yo.muestras;
         }
         for (size_t x = 0; x < g.PW; x += 8, ++k) {
             const FilaMarca& m = ref.marca[k];
             if (opciones.inversa) {
-                const bool detectado = inversa.Bloque(Transformada::Inversa, x, k, m, formula);
+                const bool detectado = inversa.Bloque(x, m, formula);
                 if (estados != nullptr) {
-                    (*estados)[k] = TieneCero(ref.zoInversa[k])
+                    (*estados)[k] = TieneCero(inversa.zo)
                                         ? EstadoBloque::NuncaDetectable
                                         : (detectado ? EstadoBloque::Detectado : EstadoBloque::NoDetectado);
                 }
             }
             if (opciones.directa) {
-                directa.Bloque(Transformada::Directa, x, k, m, formula);
+                directa.Bloque(x, m, formula);
             }
             if (!formula) {
                 const double* e[2] = {inversa.e, directa.e};

@@ -4,12 +4,13 @@
 // one C x I x CT; the null of marks never inserted; and the visibility
 // figures.
 //
-// What every copy compares with is worked out once (Referencia): the
-// original's pixels, the zigzag of each of its blocks under each transform,
-// and the mark. A copy is then read one block row (8 rows) at a time: its
-// luminance, the transforms, the estimates E = (zm - zo) / (Alfa zo), the
-// decision of each block (BloqueDetectado) and the null; so a copy costs a few
-// rows of memory besides its pixels.
+// What every copy compares with (Referencia) is the original's pixels and the
+// mark. A copy is read one block row (8 rows) at a time, together with the
+// original's: both luminances, the transforms of both, the estimates
+// E = (zm - zo) / (Alfa zo), the decision of each block (BloqueDetectado) and
+// the null; so a copy costs a few rows of memory besides its pixels. The
+// original's transforms are redone with each copy rather than held (23 MB at
+// 2048 x 2048 for both transforms, a tenth of a copy's analysis in time).
 #pragma once
 
 #include "DetectarMarca.h"
@@ -33,18 +34,16 @@ struct OpcionesAnalisis {
 
 struct Referencia {
     Geometria g;
-    std::vector<uint8_t> pixeles;  // 24-bit rows, bottom-up, as the detector holds them
+    std::vector<uint8_t> pixeles;  // the original's 24-bit rows, bottom-up, as the detector holds them
     std::vector<FilaMarca> marca;  // R rows
-    std::vector<FilaMarca> zoInversa, zoDirecta;  // R rows each; empty when not asked for
 };
 
 // The 24-bit rows, bottom-up, of an image of three 8-bit planes: the form the
 // detector reads, and a quarter of the planes' memory.
 std::vector<uint8_t> PixelesDib(const PlanarImage& imagen);
 
-// The reference of `original` (three 8-bit planes) and its mark (R rows).
-Referencia PrepararReferencia(const PlanarImage& original, std::vector<FilaMarca> marca,
-                              const OpcionesAnalisis& opciones);
+// The reference of `original` (three 8-bit planes), its mark still to come.
+Referencia PrepararReferencia(const PlanarImage& original);
 
 struct Deteccion {
     int32_t D = 0;  // blocks in which the mark is detected

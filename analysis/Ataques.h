@@ -6,6 +6,10 @@
 //   jp2 R              encode_jpeg2000 as a JP2 file, irreversible, 6 resolution
 //                      levels, one layer, within a budget of the 24-bit raw size
 //                      (3 W H bytes) / R, truncated; read back with decode_jpeg2000
+//
+// The JPEG coder takes the marked image's planes; the JPEG 2000 coder takes its
+// 24-bit rows (OpenJPEG fills its own plane copy from them), and a decoded copy
+// is handed back as 24-bit rows: a quarter of the planes' memory.
 #pragma once
 
 #include "Entradas.h"
@@ -37,16 +41,20 @@ struct Codificado {
     bool noCabe = false;   // with `error`: the copy cannot be made within its budget
 };
 
-// Codes `imagen` as the attack says.
-Codificado Codificar(const PlanarImage& imagen, const Ataque& ataque);
+// Codes `imagen` (three 8-bit planes) as the JPEG attack says.
+Codificado CodificarJpeg(const PlanarImage& imagen, const Ataque& ataque);
+
+// Codes the W x H picture `pixeles` (24-bit rows, bottom-up) as the JPEG 2000 attack says.
+Codificado CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const Ataque& ataque);
 
 struct Decodificado {
-    Imagen imagen;
+    std::vector<uint8_t> pixeles;  // 24-bit rows, bottom-up
     std::string error;
 };
 
-// Decodes the bytes `Codificar` made for the attack.
-Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque);
+// Decodes the bytes made for the attack into a W x H picture; a copy of
+// another size is an error.
+Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque, int32_t W, int32_t H);
 
 // Writes `linea` and a line end to `flujo` and flushes it; never while a JPEG
 // coding has standard error silenced (see Ataques.cpp).
