@@ -7,6 +7,8 @@
 #include "Zigzag.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
 
 namespace {
 
@@ -47,20 +49,57 @@ struct Contador {
 
 }  // namespace
 
-std::vector<uint8_t> PixelesDib(const PlanarImage& imagen)
+namespace {
+
+// The rows [y0, y1) of the image into its 24-bit rows.
+void Convertir(const PlanarImage& imagen, size_t y0, size_t y1, uint8_t* pixeles)
 {
     const size_t W = static_cast<size_t>(Ancho(imagen)), H = static_cast<size_t>(Alto(imagen));
     const size_t paso = static_cast<size_t>(PasoFila(Ancho(imagen)));
-    std::vector<uint8_t> pixeles(paso * H);
     const int32_t* rojo = imagen.planes[0].samples;
     const int32_t* verde = imagen.planes[1].samples;
     const int32_t* azul = imagen.planes[2].samples;
-    for (size_t y = 0; y < H; ++y) {
-        uint8_t* p = pixeles.data() + (H - 1 - y) * paso;
+    for (size_t y = y0; y < y1; ++y) {
+        uint8_t* p = pixeles + (H - 1 - y) * paso;
         for (size_t x = 0; x < W; ++x) {
             p[3 * x] = static_cast<uint8_t>(azul[y * W + x]);
             p[3 * x + 1] = static_cast<uint8_t>(verde[y * W + x]);
             p[3 * x + 2] = static_cast<uint8_t>(rojo[y * W + x]);
+        }
+        std::fill(p + 3 * W, p + paso, uint8_t{0});
+    }
+}
+
+}  // namespace
+
+Filas24 PixelesDib(const PlanarImage& imagen)
+{
+    const size_t H = static_cast<size_t>(Alto(imagen));
+    Filas24 pixeles(static_cast<size_t>(PasoFila(Ancho(imagen))) * H);
+    Convertir(imagen, 0, H, pixeles.data());
+    return pixeles;
+}
+
+Filas24 PixelesDibSoltando(Imagen imagen)
+{
+    const size_t W = static_cast<size_t>(Ancho(*imagen)), H = static_cast<size_t>(Alto(*imagen));
+    Filas24 pixeles(static_cast<size_t>(PasoFila(Ancho(*imagen))) * H);
+    // Whole 2 MiB stretches, which may be huge pages: a part of one would split it.
+    constexpr uintptr_t kTrozo = uintptr_t{2} << 20;
+    constexpr size_t kTramo = 64;  // rows converted between two hand-backs
+    for (size_t y0 = 0; y0 < H; y0 += kTramo) {
+        const size_t y1 = std::min(H, y0 + kTramo);
+        Convertir(*imagen, y0, y1, pixeles.data());
+        // What stays in use of a plane's block is only read again to free it.
+        for (int c = 0; c < 3; ++c) {
+            const auto inicio = reinterpret_cast<uintptr_t>(imagen->planes[c].samples);
+            const uintptr_t desde = (inicio + kTrozo - 1) & ~(kTrozo - 1);
+            const uintptr_t hasta = (inicio + y1 * W * sizeof(int32_t)) & ~(kTrozo - 1);
+            const uintptr_t hecho = (inicio + y0 * W * sizeof(int32_t)) & ~(kTrozo - 1);
+            if (hasta > std::max(desde, hecho)) {
+                const uintptr_t a = std::max(desde, hecho);
+                madvise(reinterpret_cast<void*>(a), hasta - a, MADV_DONTNEED);
+            }
         }
     }
     return pixeles;

@@ -14,12 +14,14 @@
 #pragma once
 
 #include "DetectarMarca.h"
+#include "Entradas.h"
 #include "Geometria.h"
 #include "Nulo.h"
 #include "Visibilidad.h"
 #include "planar_image.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,15 +34,38 @@ struct OpcionesAnalisis {
     int azar = 0;  // 0: the null from its formula; N: from N random marks (SemillaAzar)
 };
 
+// Leaves new elements uninitialised, so that a block's pages are taken only
+// as they are written.
+template <typename T>
+struct SinIniciar : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = SinIniciar<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+
+// 24-bit rows, bottom-up, as the detector holds them.
+using Filas24 = std::vector<uint8_t, SinIniciar<uint8_t>>;
+
 struct Referencia {
     Geometria g;
-    std::vector<uint8_t> pixeles;  // the original's 24-bit rows, bottom-up, as the detector holds them
+    Filas24 pixeles;  // the original's
     std::vector<FilaMarca> marca;  // R rows
 };
 
 // The 24-bit rows, bottom-up, of an image of three 8-bit planes: the form the
 // detector reads, and a quarter of the planes' memory.
-std::vector<uint8_t> PixelesDib(const PlanarImage& imagen);
+Filas24 PixelesDib(const PlanarImage& imagen);
+
+// PixelesDib of an image about to be freed: the pages of its planes already
+// converted are handed back on the way, so that the planes and the rows never
+// both exist in full.
+Filas24 PixelesDibSoltando(Imagen imagen);
 
 // The reference of `original` (three 8-bit planes), its mark still to come.
 Referencia PrepararReferencia(const PlanarImage& original);

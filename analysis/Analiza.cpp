@@ -47,7 +47,7 @@ struct Tarea {
 class Reparto {
 public:
     Reparto(const Argumentos& a, const Referencia& ref, const PlanarImage& marcada,
-            std::vector<uint8_t> pixelesMarcada, int64_t bytesMarcada, std::FILE* err)
+            Filas24 pixelesMarcada, int64_t bytesMarcada, std::FILE* err)
         : a_(a), ref_(ref), marcada_(&marcada), pixelesMarcada_(std::move(pixelesMarcada)), err_(err),
           tareas_(1 + a.ataques.size())
     {
@@ -74,7 +74,7 @@ public:
     }
 
     // The marked image's 24-bit rows, until the pair is analysed.
-    const std::vector<uint8_t>& PixelesMarcada() const { return pixelesMarcada_; }
+    const Filas24& PixelesMarcada() const { return pixelesMarcada_; }
 
     bool Jp2()
     {
@@ -123,7 +123,6 @@ public:
             Devolver();
             Decodificado copia = Decodificar(tarea.codificado, tarea.ataque, ref_.g.W, ref_.g.H);
             tarea.codificado = {};
-            Devolver();
             if (solo.owns_lock()) {
                 solo.unlock();
                 analizando.lock();
@@ -202,9 +201,12 @@ private:
         }
     }
 
-    // OpenJPEG makes and frees some 30 MB of small blocks in a coding, in an
-    // order that leaves the next coding unable to reuse most of them: without
-    // handing the free pages back, each coding would add to the peak.
+    // Hands the heap's free pages back to the system before a decoding and
+    // after each JPEG 2000 coding. OpenJPEG makes and frees some 30 MB of small
+    // blocks in a coding, in an order that leaves the next one unable to reuse
+    // most of them, and the heap's free space would otherwise serve the next
+    // large blocks, which calloc then clears page by page: without this, each
+    // coding would add to the peak.
     static void Devolver() { malloc_trim(0); }
 
     // Runs f for task i; running out of memory there is that task's failure.
@@ -264,7 +266,7 @@ private:
     const Argumentos& a_;
     const Referencia& ref_;
     const PlanarImage* marcada_;           // the planes, until the JPEG codings are done
-    std::vector<uint8_t> pixelesMarcada_;  // the marked image's 24-bit rows, until the pair is analysed
+    Filas24 pixelesMarcada_;  // the marked image's 24-bit rows, until the pair is analysed
     std::FILE* err_;
     OpcionesAnalisis opciones_;     // for the attacks
     OpcionesAnalisis opcionesPar_;  // for the pair: the inverse transform too when the map is asked for

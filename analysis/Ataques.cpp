@@ -202,13 +202,13 @@ Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque
             std::fclose(flujo);
         }
     }
-    const Imagen imagen(leida);
+    Imagen imagen(leida);
     if (!hecho || !imagen) {
         d.error = "la copia atacada no se puede decodificar";
     } else if (Ancho(*imagen) != W || Alto(*imagen) != H) {
         d.error = "la copia atacada no tiene el tamaño de la marcada";
     } else {
-        d.pixeles = PixelesDib(*imagen);
+        d.pixeles = PixelesDibSoltando(std::move(imagen));
     }
     return d;
 }

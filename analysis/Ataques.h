@@ -12,6 +12,7 @@
 // is handed back as 24-bit rows: a quarter of the planes' memory.
 #pragma once
 
+#include "Analisis.h"
 #include "Entradas.h"
 
 #include <cstdint>
@@ -48,7 +49,7 @@ Codificado CodificarJpeg(const PlanarImage& imagen, const Ataque& ataque);
 Codificado CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const Ataque& ataque);
 
 struct Decodificado {
-    std::vector<uint8_t> pixeles;  // 24-bit rows, bottom-up
+    Filas24 pixeles;
     std::string error;
 };
 
