@@ -47,10 +47,6 @@ struct Contador {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // The rows [y0, y1) of the image into its 24-bit rows.
 void Convertir(const PlanarImage& imagen, size_t y0, size_t y1, uint8_t* pixeles)
 {
@@ -70,12 +66,21 @@ void Convertir(const PlanarImage& imagen, size_t y0, size_t y1, uint8_t* pixeles
     }
 }
 
+// Room for the 24-bit rows of the image, its pages still to come, huge ones
+// preferred: faulting in 12 MB 4 KiB at a time costs more than converting it.
+Filas24 FilasNuevas(const PlanarImage& imagen)
+{
+    Filas24 pixeles(static_cast<size_t>(PasoFila(Ancho(imagen))) * static_cast<size_t>(Alto(imagen)));
+    prefer_huge_pages(pixeles.data(), pixeles.size());
+    return pixeles;
+}
+
 }  // namespace
 
 Filas24 PixelesDib(const PlanarImage& imagen)
 {
     const size_t H = static_cast<size_t>(Alto(imagen));
-    Filas24 pixeles(static_cast<size_t>(PasoFila(Ancho(imagen))) * H);
+    Filas24 pixeles = FilasNuevas(imagen);
     Convertir(imagen, 0, H, pixeles.data());
     return pixeles;
 }
@@ -83,7 +88,7 @@ Filas24 PixelesDib(const PlanarImage& imagen)
 Filas24 PixelesDibSoltando(Imagen imagen)
 {
     const size_t W = static_cast<size_t>(Ancho(*imagen)), H = static_cast<size_t>(Alto(*imagen));
-    Filas24 pixeles(static_cast<size_t>(PasoFila(Ancho(*imagen))) * H);
+    Filas24 pixeles = FilasNuevas(*imagen);
     // Whole 2 MiB stretches, which may be huge pages: a part of one would split it.
     constexpr uintptr_t kTrozo = uintptr_t{2} << 20;
     constexpr size_t kTramo = 64;  // rows converted between two hand-backs

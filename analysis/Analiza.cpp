@@ -367,10 +367,11 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
     }
     marca = {};
 
-    // The pictures go into their outputs as soon as they can be drawn, each
-    // freed at once; a failure to write them is told after the attacks' own.
-    Contexto c{a.original, a.marcada,  a.marca,    ref.g.W, ref.g.H, a.inversa, a.directa,
-               a.umbralZ,  a.azar,     a.diferencia, a.mapa, 1};
+    // Each picture goes into its output as soon as it can be drawn (the
+    // difference once the planes are gone, the map at the end) and is freed at
+    // once; a failure to write one is told after the attacks' own.
+    Contexto c{a.original, a.marcada, a.marca, ref.g.W, ref.g.H, a.inversa, a.directa, a.umbralZ, a.azar,
+               a.diferencia, a.mapa, 1};
     std::string errorDibujos;
     Reparto reparto(a, ref, *marcada.imagen, PixelesDib(*marcada.imagen), marcada.bytesFichero, err);
     bool seguir = reparto.Jpeg();
