@@ -7,30 +7,37 @@
 #include "Zigzag.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <sys/mman.h>
 
 namespace {
 
-bool TieneCero(const FilaMarca& zo) { return std::find(zo.begin(), zo.end(), 0.0) != zo.end(); }
+bool TieneCero(const double* zo) { return std::find(zo, zo + kTamZigzag, 0.0) != zo + kTamZigzag; }
 
 // The detection of one transform over the blocks of a copy.
 struct Contador {
-    const std::vector<FilaMarca>* zo = nullptr;
-    Plano plano;  // the copy's luminance strip, transformed in place
+    Transformada t = Transformada::Inversa;
+    Plano original;  // the original's luminance strip, transformed in place
+    Plano plano;     // the copy's
     Deteccion deteccion;
     NuloCalculado nulo;
+    double zo[kTamZigzag] = {};
     double e[kTamZigzag] = {};
 
-    // Transforms the block at column x of the strip and decides block k.
-    bool Bloque(Transformada t, size_t x, size_t k, const FilaMarca& m, bool formula)
+    // Transforms the block at column x of both strips and decides it against mark row m.
+    bool Bloque(size_t x, const FilaMarca& m, bool formula)
     {
-        if (t == Transformada::Inversa) {
-            AplicarITDC(plano, 0, x);
-        } else {
-            AplicarTDC(plano, 0, x);
+        for (Plano* p : {&original, &plano}) {
+            if (t == Transformada::Inversa) {
+                AplicarITDC(*p, 0, x);
+            } else {
+                AplicarTDC(*p, 0, x);
+            }
         }
         double zm[kTamZigzag];
+        ExtraerZigzag(original, 0, x, zo);
         ExtraerZigzag(plano, 0, x, zm);
-        EstimarMarca((*zo)[k].data(), zm, e);
+        EstimarMarca(zo, zm, e);
         const bool detectado = BloqueDetectado(m.data(), e);
         deteccion.D += detectado ? 1 : 0;
         if (formula) {
@@ -40,60 +47,74 @@ struct Contador {
     }
 };
 
-}  // namespace
-
-std::vector<uint8_t> PixelesDib(const PlanarImage& imagen)
+// The rows [y0, y1) of the image into its 24-bit rows.
+void Convertir(const PlanarImage& imagen, size_t y0, size_t y1, uint8_t* pixeles)
 {
     const size_t W = static_cast<size_t>(Ancho(imagen)), H = static_cast<size_t>(Alto(imagen));
     const size_t paso = static_cast<size_t>(PasoFila(Ancho(imagen)));
-    std::vector<uint8_t> pixeles(paso * H);
     const int32_t* rojo = imagen.planes[0].samples;
     const int32_t* verde = imagen.planes[1].samples;
     const int32_t* azul = imagen.planes[2].samples;
-    for (size_t y = 0; y < H; ++y) {
-        uint8_t* p = pixeles.data() + (H - 1 - y) * paso;
+    for (size_t y = y0; y < y1; ++y) {
+        uint8_t* p = pixeles + (H - 1 - y) * paso;
         for (size_t x = 0; x < W; ++x) {
             p[3 * x] = static_cast<uint8_t>(azul[y * W + x]);
             p[3 * x + 1] = static_cast<uint8_t>(verde[y * W + x]);
             p[3 * x + 2] = static_cast<uint8_t>(rojo[y * W + x]);
         }
+        std::fill(p + 3 * W, p + paso, uint8_t{0});
+    }
+}
+
+// Room for the 24-bit rows of the image, its pages still to come, huge ones
+// preferred: faulting in 12 MB 4 KiB at a time costs more than converting it.
+Filas24 FilasNuevas(const PlanarImage& imagen)
+{
+    Filas24 pixeles(static_cast<size_t>(PasoFila(Ancho(imagen))) * static_cast<size_t>(Alto(imagen)));
+    prefer_huge_pages(pixeles.data(), pixeles.size());
+    return pixeles;
+}
+
+}  // namespace
+
+Filas24 PixelesDib(const PlanarImage& imagen)
+{
+    const size_t H = static_cast<size_t>(Alto(imagen));
+    Filas24 pixeles = FilasNuevas(imagen);
+    Convertir(imagen, 0, H, pixeles.data());
+    return pixeles;
+}
+
+Filas24 PixelesDibSoltando(Imagen imagen)
+{
+    const size_t W = static_cast<size_t>(Ancho(*imagen)), H = static_cast<size_t>(Alto(*imagen));
+    Filas24 pixeles = FilasNuevas(*imagen);
+    // Whole 2 MiB stretches, which may be huge pages: a part of one would split it.
+    constexpr uintptr_t kTrozo = uintptr_t{2} << 20;
+    constexpr size_t kTramo = 64;  // rows converted between two hand-backs
+    for (size_t y0 = 0; y0 < H; y0 += kTramo) {
+        const size_t y1 = std::min(H, y0 + kTramo);
+        Convertir(*imagen, y0, y1, pixeles.data());
+        // What stays in use of a plane's block is only read again to free it.
+        for (int c = 0; c < 3; ++c) {
+            const auto inicio = reinterpret_cast<uintptr_t>(imagen->planes[c].samples);
+            const uintptr_t desde = (inicio + kTrozo - 1) & ~(kTrozo - 1);
+            const uintptr_t hasta = (inicio + y1 * W * sizeof(int32_t)) & ~(kTrozo - 1);
+            const uintptr_t hecho = (inicio + y0 * W * sizeof(int32_t)) & ~(kTrozo - 1);
+            if (hasta > std::max(desde, hecho)) {
+                const uintptr_t a = std::max(desde, hecho);
+                madvise(reinterpret_cast<void*>(a), hasta - a, MADV_DONTNEED);
+            }
+        }
     }
     return pixeles;
 }
 
-Referencia PrepararReferencia(const PlanarImage& original, std::vector<FilaMarca> marca,
-                              const OpcionesAnalisis& opciones)
+Referencia PrepararReferencia(const PlanarImage& original)
 {
     Referencia ref;
-    const int32_t W = Ancho(original), H = Alto(original);
-    ref.g = CalcularGeometria(W, H);
+    ref.g = CalcularGeometria(Ancho(original), Alto(original));
     ref.pixeles = PixelesDib(original);
-    ref.marca = std::move(marca);
-
-    const Geometria& g = ref.g;
-    if (opciones.inversa) {
-        ref.zoInversa.resize(g.R);
-    }
-    if (opciones.directa) {
-        ref.zoDirecta.resize(g.R);
-    }
-    Plano inversa = Franja(g.PW);
-    Plano directa = Franja(g.PW);
-    size_t k = 0;
-    for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
-        RgbAYCbCrFranja(ref.pixeles.data(), W, H, y0, inversa, nullptr, nullptr);
-        directa.muestras = inversa.muestras;
-        for (size_t x = 0; x < g.PW; x += 8, ++k) {
-            if (opciones.inversa) {
-                AplicarITDC(inversa, 0, x);
-                ExtraerZigzag(inversa, 0, x, ref.zoInversa[k].data());
-            }
-            if (opciones.directa) {
-                AplicarTDC(directa, 0, x);
-                ExtraerZigzag(directa, 0, x, ref.zoDirecta[k].data());
-            }
-        }
-    }
     return ref;
 }
 
@@ -105,12 +126,12 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     const size_t paso = static_cast<size_t>(PasoFila(W));
     const bool formula = opciones.azar <= 0;
 
-    Plano yo = Franja(g.PW);
     Contador inversa, directa;
-    inversa.zo = &ref.zoInversa;
-    directa.zo = &ref.zoDirecta;
-    inversa.plano = Franja(g.PW);
-    directa.plano = Franja(g.PW);
+    directa.t = Transformada::Directa;
+    for (Contador* c : {&inversa, &directa}) {
+        c->original = Franja(g.PW);
+        c->plano = Franja(g.PW);
+    }
     NuloAzar azar(formula ? 0 : opciones.azar, 2);
     if (estados != nullptr) {
         estados->assign(g.R, EstadoBloque::NoDetectado);
@@ -126,6 +147,7 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
         const size_t filas = std::min<size_t>(8, static_cast<size_t>(H) - y0);
         Plano& yk = inversa.plano;
+        Plano& yo = inversa.original;
         RgbAYCbCrFranja(copia, W, H, y0, yk, nullptr, nullptr);
         RgbAYCbCrFranja(ref.pixeles.data(), W, H, y0, yo, nullptr, nullptr);
 
@@ -151,19 +173,20 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
 
         if (opciones.directa) {
             directa.plano.muestras = yk.muestras;
+            directa.original.muestras = yo.muestras;
         }
         for (size_t x = 0; x < g.PW; x += 8, ++k) {
             const FilaMarca& m = ref.marca[k];
             if (opciones.inversa) {
-                const bool detectado = inversa.Bloque(Transformada::Inversa, x, k, m, formula);
+                const bool detectado = inversa.Bloque(x, m, formula);
                 if (estados != nullptr) {
-                    (*estados)[k] = TieneCero(ref.zoInversa[k])
+                    (*estados)[k] = TieneCero(inversa.zo)
                                         ? EstadoBloque::NuncaDetectable
                                         : (detectado ? EstadoBloque::Detectado : EstadoBloque::NoDetectado);
                 }
             }
             if (opciones.directa) {
-                directa.Bloque(Transformada::Directa, x, k, m, formula);
+                directa.Bloque(x, m, formula);
             }
             if (!formula) {
                 const double* e[2] = {inversa.e, directa.e};

@@ -4,21 +4,24 @@
 // one C x I x CT; the null of marks never inserted; and the visibility
 // figures.
 //
-// What every copy compares with is worked out once (Referencia): the
-// original's pixels, the zigzag of each of its blocks under each transform,
-// and the mark. A copy is then read one block row (8 rows) at a time: its
-// luminance, the transforms, the estimates E = (zm - zo) / (Alfa zo), the
-// decision of each block (BloqueDetectado) and the null; so a copy costs a few
-// rows of memory besides its pixels.
+// What every copy compares with (Referencia) is the original's pixels and the
+// mark. A copy is read one block row (8 rows) at a time, together with the
+// original's: both luminances, the transforms of both, the estimates
+// E = (zm - zo) / (Alfa zo), the decision of each block (BloqueDetectado) and
+// the null; so a copy costs a few rows of memory besides its pixels. The
+// original's transforms are redone with each copy rather than held (23 MB at
+// 2048 x 2048 for both transforms, a tenth of a copy's analysis in time).
 #pragma once
 
 #include "DetectarMarca.h"
+#include "Entradas.h"
 #include "Geometria.h"
 #include "Nulo.h"
 #include "Visibilidad.h"
 #include "planar_image.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,20 +34,41 @@ struct OpcionesAnalisis {
     int azar = 0;  // 0: the null from its formula; N: from N random marks (SemillaAzar)
 };
 
+// Leaves new elements uninitialised, so that a block's pages are taken only
+// as they are written.
+template <typename T>
+struct SinIniciar : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = SinIniciar<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+};
+
+// 24-bit rows, bottom-up, as the detector holds them.
+using Filas24 = std::vector<uint8_t, SinIniciar<uint8_t>>;
+
 struct Referencia {
     Geometria g;
-    std::vector<uint8_t> pixeles;  // 24-bit rows, bottom-up, as the detector holds them
+    Filas24 pixeles;  // the original's
     std::vector<FilaMarca> marca;  // R rows
-    std::vector<FilaMarca> zoInversa, zoDirecta;  // R rows each; empty when not asked for
 };
 
 // The 24-bit rows, bottom-up, of an image of three 8-bit planes: the form the
 // detector reads, and a quarter of the planes' memory.
-std::vector<uint8_t> PixelesDib(const PlanarImage& imagen);
+Filas24 PixelesDib(const PlanarImage& imagen);
 
-// The reference of `original` (three 8-bit planes) and its mark (R rows).
-Referencia PrepararReferencia(const PlanarImage& original, std::vector<FilaMarca> marca,
-                              const OpcionesAnalisis& opciones);
+// PixelesDib of an image about to be freed: the pages of its planes already
+// converted are handed back on the way, so that the planes and the rows never
+// both exist in full.
+Filas24 PixelesDibSoltando(Imagen imagen);
+
+// The reference of `original` (three 8-bit planes), its mark still to come.
+Referencia PrepararReferencia(const PlanarImage& original);
 
 struct Deteccion {
     int32_t D = 0;  // blocks in which the mark is detected

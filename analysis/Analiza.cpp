@@ -10,12 +10,15 @@
 #include "output_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <thread>
 
 namespace {
@@ -24,21 +27,29 @@ namespace {
 struct Tarea {
     Ataque ataque;
     int64_t bytes = 0;
+    std::vector<uint8_t> codificado;  // the coded copy, until it is decoded
     Medidas medidas;
     int copiaDe = -1;   // an earlier attack whose coded bytes were the very same
     std::string error;  // the cause, when the attack could not be made
+    bool omitida = false;  // the copy cannot be coded within its budget: no row
 };
 
-// The pair and the attacks, shared out between two workers. Each attack is
-// coded, decoded and analysed by one worker. JPEG 2000 coding takes far more
-// time and memory than anything else, so the JPEG 2000 attacks go first and
-// one at a time while the other worker does the pair, the JPEG attacks and the
-// analyses; once nothing else is left, both code JPEG 2000.
+// The pair and the attacks, in three stages that bound what is alive at once
+// (see README.md, "Speed and memory"):
+//   1. Jpeg(): while the marked image's planes exist, the JPEG codings, on two
+//      workers;
+//   2. Jp2(): from its 24-bit rows, the JPEG 2000 codings, one at a time, each
+//      on OpenJPEG's threads;
+//   3. Copias(): with the mark, the pair and every copy, decoded one at a time,
+//      analysed on two workers; a JPEG 2000 copy is decoded (on OpenJPEG's
+//      threads) while no other copy is held.
+// Each stage returns false once an attack has failed; Error() then says which.
 class Reparto {
 public:
-    Reparto(const Argumentos& a, const Referencia& ref, const PlanarImage& marcada, int64_t bytesMarcada,
-            std::FILE* err)
-        : a_(a), ref_(ref), marcada_(marcada), err_(err), tareas_(1 + a.ataques.size())
+    Reparto(const Argumentos& a, const Referencia& ref, const PlanarImage& marcada,
+            Filas24 pixelesMarcada, int64_t bytesMarcada, std::FILE* err)
+        : a_(a), ref_(ref), marcada_(&marcada), pixelesMarcada_(std::move(pixelesMarcada)), err_(err),
+          tareas_(1 + a.ataques.size())
     {
         opciones_ = {a.inversa, a.directa, a.azar};
         opcionesPar_ = opciones_;
@@ -47,32 +58,99 @@ public:
         for (size_t i = 0; i < a.ataques.size(); ++i) {
             tareas_[i + 1].ataque = a.ataques[i];
         }
-        for (const bool jp2 : {true, false}) {
-            for (size_t i = 0; i < tareas_.size(); ++i) {
-                if (EsJp2(i) == jp2) {
-                    pendientes_.push_back(i);
-                }
-            }
-        }
     }
 
-    // Analyses everything. Returns the first failure, in the order of the attacks, or "".
-    std::string Ejecutar()
+    bool Jpeg()
     {
-        const unsigned nucleos = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
-        std::vector<std::thread> otros;
-        for (unsigned n = 1; n < nucleos; ++n) {
-            otros.emplace_back(&Reparto::Trabajar, this);
+        std::vector<size_t> cola;
+        for (size_t i = 1; i < tareas_.size(); ++i) {
+            if (!EsJp2(i)) {
+                cola.push_back(i);
+            }
         }
-        Trabajar();
-        for (std::thread& h : otros) {
-            h.join();
+        EnDosHilos(cola, [this](size_t i) { Guardar(i, CodificarJpeg(*marcada_, tareas_[i].ataque)); });
+        marcada_ = nullptr;  // the planes may go now
+        return !parar_;
+    }
+
+    // The marked image's 24-bit rows, until the pair is analysed.
+    const Filas24& PixelesMarcada() const { return pixelesMarcada_; }
+
+    bool Jp2()
+    {
+        for (size_t i = 1; i < tareas_.size() && !parar_; ++i) {
+            if (EsJp2(i)) {
+                Proteger(i, [&] {
+                    Guardar(i, CodificarJp2(pixelesMarcada_.data(), ref_.g.W, ref_.g.H, tareas_[i].ataque));
+                });
+                Devolver();
+            }
         }
+        return !parar_;
+    }
+
+    bool Copias()
+    {
+        std::vector<size_t> cola{0};
+        for (size_t i = 1; i < tareas_.size(); ++i) {
+            if (!tareas_[i].codificado.empty()) {
+                cola.push_back(i);
+            }
+        }
+        EnDosHilos(cola, [this](size_t i) {
+            if (i == 0) {
+                {
+                    std::shared_lock<std::shared_mutex> analizando(copias_);
+                    tareas_[0].medidas = AnalizarCopia(ref_, pixelesMarcada_.data(), opcionesPar_, &estados_);
+                    pixelesMarcada_ = {};
+                }
+                Hecha(0);
+                return;
+            }
+            Tarea& tarea = tareas_[i];
+            // One copy decoded at a time: in the making it takes five times the
+            // memory of the picture it becomes. A JPEG copy is decoded while one
+            // other copy may be analysed; a JPEG 2000 copy, on OpenJPEG's
+            // threads, while no other copy is held at all.
+            std::unique_lock<std::mutex> decodificando(decodificando_);
+            std::unique_lock<std::shared_mutex> solo(copias_, std::defer_lock);
+            std::shared_lock<std::shared_mutex> analizando(copias_, std::defer_lock);
+            if (EsJp2(i)) {
+                solo.lock();
+            } else {
+                analizando.lock();
+            }
+            Devolver();
+            Decodificado copia = Decodificar(tarea.codificado, tarea.ataque, ref_.g.W, ref_.g.H);
+            tarea.codificado = {};
+            if (solo.owns_lock()) {
+                solo.unlock();
+                analizando.lock();
+            }
+            decodificando.unlock();
+            if (copia.error.empty()) {
+                tarea.medidas = AnalizarCopia(ref_, copia.pixeles.data(), opciones_);
+            } else {
+                tarea.error = copia.error;
+            }
+            copia = {};
+            analizando.unlock();
+            Hecha(i);
+            for (size_t j = i + 1; j < tareas_.size(); ++j) {
+                if (tareas_[j].copiaDe == static_cast<int>(i)) {
+                    Hecha(j);
+                }
+            }
+        });
+        return !parar_;
+    }
+
+    // The first failure, in the order of the attacks, or "".
+    std::string Error() const
+    {
         for (const Tarea& tarea : tareas_) {
             if (!tarea.error.empty()) {
-                const Ataque& at = tarea.ataque;
-                return a_.marcada + ": ataque " + NombreAtaque(at.tipo) + (at.texto.empty() ? "" : " " + at.texto) +
-                       ": " + tarea.error;
+                return Nombre(tarea) + ": " + tarea.error;
             }
         }
         return "";
@@ -82,6 +160,9 @@ public:
     {
         std::vector<Fila> filas;
         for (const Tarea& tarea : tareas_) {
+            if (tarea.omitida) {
+                continue;
+            }
             const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
             filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas});
         }
@@ -91,132 +172,101 @@ public:
     const std::vector<EstadoBloque>& Estados() const { return estados_; }
 
 private:
-    // Counts a JPEG 2000 coding in progress until it is done, on every path.
-    class Carril {
-    public:
-        Carril(Reparto& r, bool tomado) : r_(r), tomado_(tomado) {}
-        ~Carril() { Soltar(); }
-        Carril(const Carril&) = delete;
-        Carril& operator=(const Carril&) = delete;
-        void Soltar()
-        {
-            if (tomado_) {
-                {
-                    std::lock_guard<std::mutex> cierre(r_.m_);
-                    --r_.jp2EnCurso_;
-                }
-                r_.cambio_.notify_all();
-                tomado_ = false;
-            }
-        }
-
-    private:
-        Reparto& r_;
-        bool tomado_;
-    };
-
     bool EsJp2(size_t i) const { return tareas_[i].ataque.tipo == TipoAtaque::Jp2; }
 
-    void Trabajar()
+    // "MARCADA: ataque jp2 100", the attack in a message.
+    std::string Nombre(const Tarea& tarea) const
     {
-        for (;;) {
-            size_t i = 0;
-            if (!Tomar(&i)) {
-                return;
+        const Ataque& at = tarea.ataque;
+        return a_.marcada + ": ataque " + NombreAtaque(at.tipo) + (at.texto.empty() ? "" : " " + at.texto);
+    }
+
+    // Runs trabajo(i) for every i of `cola`, in order, on this thread and one
+    // more (when there are two cores), until the queue ends or an attack fails.
+    void EnDosHilos(const std::vector<size_t>& cola, const std::function<void(size_t)>& trabajo)
+    {
+        std::atomic<size_t> siguiente{0};
+        const auto trabajar = [&] {
+            for (size_t n; !parar_ && (n = siguiente++) < cola.size();) {
+                Proteger(cola[n], [&] { trabajo(cola[n]); });
             }
-            try {
-                Hacer(i);
-            } catch (const std::bad_alloc&) {
-                tareas_[i].error = "memoria insuficiente";
-            }
-            {
-                std::lock_guard<std::mutex> cierre(m_);
-                ++hechas_;
-                parar_ = parar_ || !tareas_[i].error.empty();
-                if (a_.progreso) {
-                    EscribirLinea(err_, "progreso " + std::to_string(hechas_) + "/" + std::to_string(tareas_.size()));
-                }
-            }
-            cambio_.notify_all();
+        };
+        std::thread otro;
+        if (std::thread::hardware_concurrency() >= 2 && cola.size() >= 2) {
+            otro = std::thread(trabajar);
+        }
+        trabajar();
+        if (otro.joinable()) {
+            otro.join();
         }
     }
 
-    // The next task this worker may take: a JPEG 2000 attack when no other is
-    // being coded or nothing but JPEG 2000 is left, else the next other task
-    // (waiting when there is none); false when there is nothing left to do.
-    bool Tomar(size_t* i)
+    // Hands the heap's free pages back to the system before a decoding and
+    // after each JPEG 2000 coding. OpenJPEG makes and frees some 30 MB of small
+    // blocks in a coding, in an order that leaves the next one unable to reuse
+    // most of them, and the heap's free space would otherwise serve the next
+    // large blocks, which calloc then clears page by page: without this, each
+    // coding would add to the peak.
+    static void Devolver() { malloc_trim(0); }
+
+    // Runs f for task i; running out of memory there is that task's failure.
+    void Proteger(size_t i, const std::function<void()>& f)
     {
-        std::unique_lock<std::mutex> cierre(m_);
-        for (;;) {
-            if (parar_ || pendientes_.empty()) {
-                return false;
-            }
-            const bool soloJp2 = std::all_of(pendientes_.begin(), pendientes_.end(), [&](size_t k) { return EsJp2(k); });
-            const auto libre = std::find_if(pendientes_.begin(), pendientes_.end(),
-                                            [&](size_t k) { return !EsJp2(k) || jp2EnCurso_ == 0 || soloJp2; });
-            if (libre != pendientes_.end()) {
-                *i = *libre;
-                pendientes_.erase(libre);
-                jp2EnCurso_ += EsJp2(*i) ? 1 : 0;
-                return true;
-            }
-            cambio_.wait(cierre);
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            tareas_[i].error = "memoria insuficiente";
+            Hecha(i);
         }
     }
 
-    // Budgets large enough for the whole quantised stream give the very same
-    // bytes: such a copy is decoded and analysed once. True when attack i's bytes
-    // are those of an earlier JPEG 2000 attack (and i now shares its figures).
-    bool Repetida(size_t i, const std::vector<uint8_t>& bytes)
-    {
-        std::lock_guard<std::mutex> cierre(m_);
-        for (const auto& [j, otros] : codificados_) {
-            if (otros == bytes) {
-                tareas_[i].copiaDe = static_cast<int>(j);
-                return true;
-            }
-        }
-        codificados_.emplace_back(i, bytes);
-        return false;
-    }
-
-    void Hacer(size_t i)
+    // The coded copy of attack i, or why there is none. Budgets large enough for
+    // the whole quantised stream give the very same bytes: such a copy is decoded
+    // and analysed once, and counts as done when that one is.
+    void Guardar(size_t i, Codificado codificado)
     {
         Tarea& tarea = tareas_[i];
-        Carril carril(*this, EsJp2(i));
-        if (i == 0) {
-            tarea.medidas = AnalizarCopia(ref_, PixelesDib(marcada_).data(), opcionesPar_, &estados_);
+        if (codificado.noCabe) {
+            // One copy that cannot be made is no reason to lose the others.
+            tarea.omitida = true;
+            EscribirLinea(err_, "analiza: " + Nombre(tarea) + " omitido: " + codificado.error);
+            Hecha(i);
             return;
         }
-        Codificado codificado = Codificar(marcada_, tarea.ataque);
         if (!codificado.error.empty()) {
             tarea.error = codificado.error;
+            Hecha(i);
             return;
         }
         tarea.bytes = static_cast<int64_t>(codificado.bytes.size());
-        if (EsJp2(i) && Repetida(i, codificado.bytes)) {
-            return;
+        if (EsJp2(i)) {
+            for (size_t j = 1; j < i; ++j) {
+                if (EsJp2(j) && tareas_[j].codificado == codificado.bytes) {
+                    tarea.copiaDe = static_cast<int>(j);
+                    return;
+                }
+            }
         }
-        Decodificado copia = Decodificar(codificado.bytes, tarea.ataque);
-        codificado.bytes = {};
-        carril.Soltar();
-        if (!copia.error.empty()) {
-            tarea.error = copia.error;
-            return;
+        tarea.codificado = std::move(codificado.bytes);
+    }
+
+    // Task i is done (or failed): the progress line, and no further work after a failure.
+    void Hecha(size_t i)
+    {
+        std::lock_guard<std::mutex> cierre(m_);
+        ++hechas_;
+        if (!tareas_[i].error.empty()) {
+            parar_ = true;
         }
-        if (Ancho(*copia.imagen) != ref_.g.W || Alto(*copia.imagen) != ref_.g.H) {
-            tarea.error = "la copia atacada no tiene el tamaño de la marcada";
-            return;
+        if (a_.progreso) {
+            EscribirLinea(err_, "progreso " + std::to_string(hechas_) + "/" + std::to_string(tareas_.size()));
         }
-        // The copy's pixels in the detector's form take a quarter of its planes.
-        const std::vector<uint8_t> pixeles = PixelesDib(*copia.imagen);
-        copia.imagen.reset();
-        tarea.medidas = AnalizarCopia(ref_, pixeles.data(), opciones_);
     }
 
     const Argumentos& a_;
     const Referencia& ref_;
-    const PlanarImage& marcada_;
+    const PlanarImage* marcada_;           // the planes, until the JPEG codings are done
+    Filas24 pixelesMarcada_;  // the marked image's 24-bit rows, until the pair is analysed
     std::FILE* err_;
     OpcionesAnalisis opciones_;     // for the attacks
     OpcionesAnalisis opcionesPar_;  // for the pair: the inverse transform too when the map is asked for
@@ -224,13 +274,10 @@ private:
     std::vector<EstadoBloque> estados_;  // of the pair's blocks, for the map
 
     std::mutex m_;
-    std::condition_variable cambio_;
-    std::vector<size_t> pendientes_;  // in the order they are taken
-    int jp2EnCurso_ = 0;
-    bool parar_ = false;
+    std::mutex decodificando_;
+    std::shared_mutex copias_;  // held, shared, by each copy analysed
+    std::atomic<bool> parar_{false};
     size_t hechas_ = 0;
-    // The coded bytes of the JPEG 2000 attacks to be decoded, so far.
-    std::vector<std::pair<size_t, std::vector<uint8_t>>> codificados_;
 };
 
 // An output file asked for: written beside its target and renamed over it at
@@ -262,26 +309,29 @@ std::string AbrirSalidas(std::initializer_list<Salida*> salidas)
     return "";
 }
 
-// The two images, read at the same time; the failure or "".
-std::string LeerImagenes(const Argumentos& a, ImagenLeida* original, ImagenLeida* marcada)
+// The original, kept as the reference, and the marked image, one after the
+// other so that only one of them is ever held as planes; the failure or "".
+std::string LeerImagenes(const Argumentos& a, Referencia* ref, ImagenLeida* marcada)
 {
-    std::thread lector([&] {
-        try {
-            *original = LeerImagen(a.original);
-        } catch (const std::bad_alloc&) {
-            original->error = a.original + ": memoria insuficiente";
-        }
-    });
-    *marcada = LeerImagen(a.marcada);
-    lector.join();
-    for (const ImagenLeida* l : {original, marcada}) {
-        if (!l->error.empty()) {
-            return l->error;
-        }
+    ImagenLeida original;
+    try {
+        original = LeerImagen(a.original);
+    } catch (const std::bad_alloc&) {
+        original.error = a.original + ": memoria insuficiente";
     }
-    const auto tamano = [](const PlanarImage& i) { return std::to_string(Ancho(i)) + " x " + std::to_string(Alto(i)); };
-    if (tamano(*original->imagen) != tamano(*marcada->imagen)) {
-        return a.original + " (" + tamano(*original->imagen) + ") y " + a.marcada + " (" + tamano(*marcada->imagen) +
+    if (!original.error.empty()) {
+        return original.error;
+    }
+    *ref = PrepararReferencia(*original.imagen);
+    original.imagen.reset();
+    *marcada = LeerImagen(a.marcada);
+    if (!marcada->error.empty()) {
+        return marcada->error;
+    }
+    const auto tamano = [](int32_t W, int32_t H) { return std::to_string(W) + " x " + std::to_string(H); };
+    const std::string t = tamano(Ancho(*marcada->imagen), Alto(*marcada->imagen));
+    if (tamano(ref->g.W, ref->g.H) != t) {
+        return a.original + " (" + tamano(ref->g.W, ref->g.H) + ") y " + a.marcada + " (" + t +
                ") no tienen el mismo tamaño";
     }
     return "";
@@ -301,39 +351,57 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 {
     Salida csv{a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
     std::string error = AbrirSalidas({&csv, &diferencia, &mapa});
-    ImagenLeida original, marcada;
+    Referencia ref;
+    ImagenLeida marcada;
     if (error.empty()) {
-        error = LeerImagenes(a, &original, &marcada);
+        error = LeerImagenes(a, &ref, &marcada);
     }
     if (!error.empty()) {
         return Fallar(err, error);
     }
-    const int32_t W = Ancho(*original.imagen), H = Alto(*original.imagen);
-    MarcaLeida marca = LeerMarca(a.marca, CalcularGeometria(W, H).R);
+    // The mark is read now for its checks, and again once the coding is done:
+    // 11 MB at 2048 x 2048 that the JPEG 2000 codings need not share with.
+    MarcaLeida marca = LeerMarca(a.marca, ref.g.R);
     if (!marca.error.empty()) {
         return Fallar(err, marca.error);
     }
-    const OpcionesAnalisis opcionesRef{a.inversa || !a.mapa.empty(), a.directa, a.azar};
-    const Referencia ref = PrepararReferencia(*original.imagen, std::move(marca.filas), opcionesRef);
-    original.imagen.reset();
+    marca = {};
 
-    Reparto reparto(a, ref, *marcada.imagen, marcada.bytesFichero, err);
-    error = reparto.Ejecutar();
+    // Each picture goes into its output as soon as it can be drawn (the
+    // difference once the planes are gone, the map at the end) and is freed at
+    // once; a failure to write one is told after the attacks' own.
+    Contexto c{a.original, a.marcada, a.marca, ref.g.W, ref.g.H, a.inversa, a.directa, a.umbralZ, a.azar,
+               a.diferencia, a.mapa, 1};
+    std::string errorDibujos;
+    Reparto reparto(a, ref, *marcada.imagen, PixelesDib(*marcada.imagen), marcada.bytesFichero, err);
+    bool seguir = reparto.Jpeg();
+    marcada.imagen.reset();
+    if (seguir && diferencia.fichero) {
+        errorDibujos =
+            EscribirDibujo(diferencia, DibujoDiferencia(ref, reparto.PixelesMarcada().data(), &c.factorDiferencia));
+    }
+    seguir = seguir && reparto.Jp2();
+    if (seguir) {
+        marca = LeerMarca(a.marca, ref.g.R);
+        if (!marca.error.empty()) {
+            return Fallar(err, marca.error);
+        }
+        ref.marca = std::move(marca.filas);
+        reparto.Copias();
+    }
+    error = reparto.Error();
     if (!error.empty()) {
         return Fallar(err, error);
     }
+    if (mapa.fichero && errorDibujos.empty()) {
+        errorDibujos = EscribirDibujo(mapa, DibujoMapa(ref, reparto.Estados()));
+    }
     const std::vector<Fila> filas = reparto.Filas();
-    Contexto c{a.original, a.marcada, a.marca, W, H, a.inversa, a.directa, a.umbralZ, a.azar, a.diferencia, a.mapa, 1};
     if (csv.fichero) {
         const std::string texto = TextoCsv(filas, c);
         std::fwrite(texto.data(), 1, texto.size(), csv.fichero->stream());
     }
-    if (diferencia.fichero) {
-        error = EscribirDibujo(diferencia, DibujoDiferencia(ref, *marcada.imagen, &c.factorDiferencia));
-    }
-    if (mapa.fichero && error.empty()) {
-        error = EscribirDibujo(mapa, DibujoMapa(ref, reparto.Estados()));
-    }
+    error = errorDibujos;
     for (Salida* s : {&csv, &diferencia, &mapa}) {
         if (error.empty() && s->fichero && !s->fichero->commit()) {
             error = s->ruta + ": no se puede escribir: " + Causa(errno);

@@ -1,5 +1,7 @@
 #include "Ataques.h"
 
+#include "Analisis.h"
+#include "DibImagen.h"
 #include "jpeg2000.h"
 #include "jpeg_codec.h"
 #include "simple_image.h"
@@ -62,7 +64,7 @@ private:
     std::lock_guard<std::mutex> cierre_;
 };
 
-Codificado CodificarJpeg(const PlanarImage& imagen, int calidad)
+Codificado CodificarCalidad(const PlanarImage& imagen, int calidad)
 {
     Codificado c;
     char* datos = nullptr;
@@ -87,24 +89,60 @@ Codificado CodificarJpeg(const PlanarImage& imagen, int calidad)
     return c;
 }
 
-Codificado CodificarJp2(const PlanarImage& imagen, double razon)
+// Row y (top first) of plane 0 red, 1 green or 2 blue of 24-bit rows.
+struct Filas {
+    const uint8_t* pixeles;
+    int32_t W, H;
+    size_t paso;
+
+    static void Fila(void* filas, int32_t plano, int64_t y, int32_t* fila)
+    {
+        const auto& f = *static_cast<const Filas*>(filas);
+        const uint8_t* p = f.pixeles + (static_cast<size_t>(f.H) - 1 - static_cast<size_t>(y)) * f.paso + (2 - plano);
+        for (int32_t x = 0; x < f.W; ++x) {
+            fila[x] = p[3 * static_cast<size_t>(x)];
+        }
+    }
+};
+
+Codificado CodificarRazon(const uint8_t* pixeles, int32_t W, int32_t H, double razon)
 {
     Codificado c;
-    const int64_t presupuesto = PresupuestoJp2(Ancho(imagen), Alto(imagen), razon);
-    if (presupuesto < 1) {
-        c.error = "la razón da un presupuesto fuera de 1 .. 2147483647 bytes";
+    const int64_t presupuesto = PresupuestoJp2(W, H, razon);
+    if (presupuesto < 0) {
+        c.error = "la razón da un presupuesto de más de 2147483647 bytes";
         return c;
     }
-    c.bytes.resize(static_cast<size_t>(presupuesto));
-    const Jpeg2000Params parametros{static_cast<int32_t>(presupuesto), 1, 6, 1, 0};
-    const int n = encode_jpeg2000(&imagen, c.bytes.data(), static_cast<int32_t>(presupuesto), &parametros);
-    if (n <= 0) {
+    const auto noCabe = [&] {
         c.bytes.clear();
+        c.noCabe = true;
         c.error = "el codificador JPEG 2000 no cabe en " + std::to_string(presupuesto) + " bytes";
         return c;
+    };
+    if (presupuesto == 0) {
+        return noCabe();
     }
-    c.bytes.resize(static_cast<size_t>(n));
-    c.bytes.shrink_to_fit();
+    // The image as the converter's readers give it, its samples coming from the rows.
+    ImagePlane planos[3];
+    for (ImagePlane& p : planos) {
+        p = ImagePlane{1, 1, 8, 0, nullptr};
+    }
+    const PlanarImage forma{W, H, 0, 0, 3, planos};
+    Filas filas{pixeles, W, H, static_cast<size_t>(PasoFila(W))};
+    // Only the pages the coder writes are taken: a budget can be megabytes.
+    const std::unique_ptr<uint8_t[]> salida(new uint8_t[static_cast<size_t>(presupuesto)]);
+    const Jpeg2000Params parametros{static_cast<int32_t>(presupuesto), 1, 6, 1, 0};
+    const int n = encode_jpeg2000_from_rows(&forma, Filas::Fila, &filas, salida.get(),
+                                            static_cast<int32_t>(presupuesto), &parametros);
+    if (n == 0) {
+        // An image of three 8-bit planes can always be coded: 0 is the budget.
+        return noCabe();
+    }
+    if (n < 0) {
+        c.error = "el codificador JPEG 2000 rechaza la imagen";
+        return c;
+    }
+    c.bytes.assign(salida.get(), salida.get() + n);
     return c;
 }
 
@@ -134,44 +172,43 @@ const char* NombreAtaque(TipoAtaque tipo)
 int64_t PresupuestoJp2(int32_t W, int32_t H, double razon)
 {
     const double bytes = 3.0 * W * H / razon;
-    if (!(bytes >= 1) || bytes > 2147483647.0) {
+    if (!(bytes <= 2147483647.0)) {
         return -1;
     }
     return static_cast<int64_t>(bytes);
 }
 
-Codificado Codificar(const PlanarImage& imagen, const Ataque& ataque)
+Codificado CodificarJpeg(const PlanarImage& imagen, const Ataque& ataque)
 {
-    switch (ataque.tipo) {
-    case TipoAtaque::Jpeg:
-        return CodificarJpeg(imagen, ataque.calidad);
-    case TipoAtaque::JpegSinPerdidas:
-        return CodificarJpeg(imagen, -1);
-    case TipoAtaque::Jp2:
-        return CodificarJp2(imagen, ataque.razon);
-    default:
-        return {};
-    }
+    return CodificarCalidad(imagen, ataque.tipo == TipoAtaque::JpegSinPerdidas ? -1 : ataque.calidad);
 }
 
-Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque)
+Codificado CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const Ataque& ataque)
+{
+    return CodificarRazon(pixeles, W, H, ataque.razon);
+}
+
+Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque, int32_t W, int32_t H)
 {
     Decodificado d;
-    PlanarImage* imagen = nullptr;
+    PlanarImage* leida = nullptr;
     bool hecho = false;
     if (ataque.tipo == TipoAtaque::Jp2) {
-        hecho = decode_jpeg2000(bytes.data(), static_cast<int64_t>(bytes.size()), &imagen) > 0;
+        hecho = decode_jpeg2000(bytes.data(), static_cast<int64_t>(bytes.size()), &leida) > 0;
     } else {
         std::FILE* flujo = fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
         if (flujo != nullptr) {
-            hecho = read_jpeg_recoverable(flujo, &imagen, kMaxImagePixels) == 0;
+            hecho = read_jpeg_recoverable(flujo, &leida, kMaxImagePixels) == 0;
             std::fclose(flujo);
         }
     }
-    d.imagen.reset(imagen);
-    if (!hecho || !d.imagen) {
-        d.imagen.reset();
+    Imagen imagen(leida);
+    if (!hecho || !imagen) {
         d.error = "la copia atacada no se puede decodificar";
+    } else if (Ancho(*imagen) != W || Alto(*imagen) != H) {
+        d.error = "la copia atacada no tiene el tamaño de la marcada";
+    } else {
+        d.pixeles = PixelesDibSoltando(std::move(imagen));
     }
     return d;
 }

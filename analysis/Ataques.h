@@ -6,8 +6,13 @@
 //   jp2 R              encode_jpeg2000 as a JP2 file, irreversible, 6 resolution
 //                      levels, one layer, within a budget of the 24-bit raw size
 //                      (3 W H bytes) / R, truncated; read back with decode_jpeg2000
+//
+// The JPEG coder takes the marked image's planes; the JPEG 2000 coder takes its
+// 24-bit rows (OpenJPEG fills its own plane copy from them), and a decoded copy
+// is handed back as 24-bit rows: a quarter of the planes' memory.
 #pragma once
 
+#include "Analisis.h"
 #include "Entradas.h"
 
 #include <cstdint>
@@ -28,24 +33,29 @@ struct Ataque {
 const char* NombreAtaque(TipoAtaque tipo);
 
 // Byte budget of a JPEG 2000 copy at ratio `razon` of a W x H colour image:
-// 3 W H / razon truncated, or -1 when that is not between 1 and 2^31 - 1.
+// 3 W H / razon truncated (0 when below one byte), or -1 above 2^31 - 1.
 int64_t PresupuestoJp2(int32_t W, int32_t H, double razon);
 
 struct Codificado {
     std::vector<uint8_t> bytes;
-    std::string error;  // the cause, when the coder could not code the image
+    std::string error;     // the cause, when the coder could not code the image
+    bool noCabe = false;   // with `error`: the copy cannot be made within its budget
 };
 
-// Codes `imagen` as the attack says.
-Codificado Codificar(const PlanarImage& imagen, const Ataque& ataque);
+// Codes `imagen` (three 8-bit planes) as the JPEG attack says.
+Codificado CodificarJpeg(const PlanarImage& imagen, const Ataque& ataque);
+
+// Codes the W x H picture `pixeles` (24-bit rows, bottom-up) as the JPEG 2000 attack says.
+Codificado CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const Ataque& ataque);
 
 struct Decodificado {
-    Imagen imagen;
+    Filas24 pixeles;
     std::string error;
 };
 
-// Decodes the bytes `Codificar` made for the attack.
-Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque);
+// Decodes the bytes made for the attack into a W x H picture; a copy of
+// another size is an error.
+Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque, int32_t W, int32_t H);
 
 // Writes `linea` and a line end to `flujo` and flushes it; never while a JPEG
 // coding has standard error silenced (see Ataques.cpp).

@@ -9,24 +9,29 @@
 
 namespace {
 
-// The original's sample of plane c (0 red, 1 green, 2 blue) at image row y, column x.
+// The sample of plane c (0 red, 1 green, 2 blue) at image row y, column x of
+// 24-bit rows of the original's size.
+inline int Muestra(const Referencia& ref, const uint8_t* pixeles, size_t paso, int c, size_t y, size_t x)
+{
+    return pixeles[(static_cast<size_t>(ref.g.H) - 1 - y) * paso + 3 * x + (2 - c)];
+}
+
 inline int Muestra(const Referencia& ref, size_t paso, int c, size_t y, size_t x)
 {
-    return ref.pixeles[(static_cast<size_t>(ref.g.H) - 1 - y) * paso + 3 * x + (2 - c)];
+    return Muestra(ref, ref.pixeles.data(), paso, c, y, x);
 }
 
 }  // namespace
 
-Imagen DibujoDiferencia(const Referencia& ref, const PlanarImage& marcada, double* factor)
+Imagen DibujoDiferencia(const Referencia& ref, const uint8_t* marcada, double* factor)
 {
     const size_t W = static_cast<size_t>(ref.g.W), H = static_cast<size_t>(ref.g.H);
     const size_t paso = static_cast<size_t>(PasoFila(ref.g.W));
     int maximo = 0;
     for (int c = 0; c < 3; ++c) {
-        const int32_t* m = marcada.planes[c].samples;
         for (size_t y = 0; y < H; ++y) {
             for (size_t x = 0; x < W; ++x) {
-                maximo = std::max(maximo, std::abs(m[y * W + x] - Muestra(ref, paso, c, y, x)));
+                maximo = std::max(maximo, std::abs(Muestra(ref, marcada, paso, c, y, x) - Muestra(ref, paso, c, y, x)));
             }
         }
     }
@@ -36,11 +41,10 @@ Imagen DibujoDiferencia(const Referencia& ref, const PlanarImage& marcada, doubl
         return dibujo;
     }
     for (int c = 0; c < 3; ++c) {
-        const int32_t* m = marcada.planes[c].samples;
         int32_t* d = dibujo->planes[c].samples;
         for (size_t y = 0; y < H; ++y) {
             for (size_t x = 0; x < W; ++x) {
-                const int dif = m[y * W + x] - Muestra(ref, paso, c, y, x);
+                const int dif = Muestra(ref, marcada, paso, c, y, x) - Muestra(ref, paso, c, y, x);
                 d[y * W + x] = 128 + static_cast<int32_t>(std::lround(dif * *factor));
             }
         }

@@ -14,8 +14,9 @@
 
 #include <vector>
 
-// The difference picture of `marcada` and the factor it used.
-Imagen DibujoDiferencia(const Referencia& ref, const PlanarImage& marcada, double* factor);
+// The difference picture of `marcada` (24-bit rows, bottom-up, of the
+// original's size) and the factor it used.
+Imagen DibujoDiferencia(const Referencia& ref, const uint8_t* marcada, double* factor);
 
 // The map of the block states (one per block, in block order).
 Imagen DibujoMapa(const Referencia& ref, const std::vector<EstadoBloque>& estados);

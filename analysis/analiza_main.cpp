@@ -9,5 +9,9 @@ int main(int argc, char** argv)
     // takes the copy: with one heap the next copy reuses the pages the last one
     // freed, where a heap per thread would hold a second set of them.
     mallopt(M_ARENA_MAX, 1);
+    // Blocks of a megabyte and more (pictures, planes, OpenJPEG's sample
+    // arrays) get pages of their own when the heap has no room for them, and
+    // give them back when freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     return EjecutarAnaliza(argc, argv, stdout, stderr);
 }

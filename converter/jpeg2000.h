@@ -35,6 +35,18 @@ int compute_step_sizes(int32_t resolutions, int32_t precision, int32_t lossy, Jp
 int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
                     const Jpeg2000Params* params);
 
+// Writes row y (top row 0) of plane `plane` of the image being coded into `row`:
+// ceil(width / x_step) samples. Called from several threads at once.
+using Jpeg2000RowSource = void (*)(void* user, int32_t plane, int64_t y, int32_t* row);
+
+// encode_jpeg2000 for a caller that keeps its samples in another form (8-bit rows,
+// say) and has no room for a plane copy: `layout` gives the area and the planes,
+// whose sample pointers are not read, and `source` each row as the library's copy
+// is filled, once for each attempt within the budget. The same bytes and results
+// as encode_jpeg2000 on the image holding those samples.
+int encode_jpeg2000_from_rows(const PlanarImage* layout, Jpeg2000RowSource source, void* user, uint8_t* buffer,
+                              int32_t buffer_length, const Jpeg2000Params* params);
+
 // true when encode_jpeg2000 can code the image at all: 1 to 16384 planes of 1 to
 // 31 bits with steps 1 to 255, every plane holding samples, an area with a
 // non-negative origin. Its 0 for such an image means the library could not fit the

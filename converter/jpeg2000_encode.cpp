@@ -99,7 +99,8 @@ OPJ_BOOL sink_seek(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-bool image_is_encodable(const PlanarImage* image)
+// `with_samples`: every plane must hold its samples (not so for a row source).
+bool image_is_encodable(const PlanarImage* image, bool with_samples = true)
 {
     if (image->planes == nullptr || image->plane_count < 1 || image->plane_count > kMaxPlanes ||
         image->x_origin < 0 || image->y_origin < 0 || image->x_end <= image->x_origin ||
@@ -108,7 +109,7 @@ bool image_is_encodable(const PlanarImage* image)
     }
     for (int32_t i = 0; i < image->plane_count; ++i) {
         const ImagePlane& p = image->planes[i];
-        if (p.samples == nullptr || p.x_step < 1 || p.x_step > 255 || p.y_step < 1 ||
+        if ((with_samples && p.samples == nullptr) || p.x_step < 1 || p.x_step > 255 || p.y_step < 1 ||
             p.y_step > 255 || p.precision < 1 || p.precision > kMaxPrecision) {
             return false;
         }
@@ -121,6 +122,8 @@ struct Plan {
     int32_t resolutions;
     int32_t layers;
     bool lossy;
+    Jpeg2000RowSource source = nullptr;  // the rows, when the image holds no samples
+    void* user = nullptr;
 };
 
 // OpenJPEG refuses a tile narrower or lower than 2^(resolutions - 1) and aborts on
@@ -222,8 +225,13 @@ opj_image_t* make_library_image(const Plan& plan)
                                                               : (int64_t{1} << p.precision) - 1);
         const int32_t shift = extra_level_shift(plan, p);
         for_rows_in_parallel(rows, [&](int64_t begin, int64_t end) {
+            std::vector<int32_t> row(plan.source != nullptr ? static_cast<size_t>(stride) : 0);
             for (int64_t y = begin; y < end; ++y) {
                 const int32_t* src = p.samples + y * stride;
+                if (plan.source != nullptr) {
+                    plan.source(plan.user, i, y, row.data());
+                    src = row.data();
+                }
                 OPJ_INT32* dst = c.data + y * static_cast<int64_t>(c.w);
                 for (int64_t x = 0; x < cols; ++x) {
                     dst[x] = std::clamp(src[x], lo, hi) - shift;
@@ -439,12 +447,14 @@ int64_t finish_output(const Plan& plan, const Sink& sink)
 }
 
 // The plan of an image the library can code, or false.
-bool make_plan(const PlanarImage* image, int32_t resolutions, int32_t layers, bool lossy, Plan* plan)
+bool make_plan(const PlanarImage* image, int32_t resolutions, int32_t layers, bool lossy, Plan* plan,
+               Jpeg2000RowSource source = nullptr, void* user = nullptr)
 {
-    if (!image_is_encodable(image) || resolutions < 1 || resolutions > kJpeg2000MaxResolutions) {
+    if (!image_is_encodable(image, source == nullptr) || resolutions < 1 ||
+        resolutions > kJpeg2000MaxResolutions) {
         return false;
     }
-    *plan = Plan{image, usable_resolutions(image, resolutions), layers, lossy};
+    *plan = Plan{image, usable_resolutions(image, resolutions), layers, lossy, source, user};
     return plan->resolutions >= 1;
 }
 
@@ -456,8 +466,11 @@ bool jpeg2000_encodable(const PlanarImage* image)
     return image != nullptr && make_plan(image, 1, 1, false, &plan);
 }
 
-int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
-                    const Jpeg2000Params* params)
+namespace {
+
+// encode_jpeg2000, with the rows from `source` when there is one.
+int encode_within_budget(const PlanarImage* image, Jpeg2000RowSource source, void* user, uint8_t* buffer,
+                         int32_t buffer_length, const Jpeg2000Params* params)
 {
     if (image == nullptr || buffer == nullptr || params == nullptr || buffer_length < 0) {
         return 0;
@@ -470,7 +483,7 @@ int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_le
         return -11;
     }
     Plan plan{};
-    if (!make_plan(image, params->resolutions, params->layers, params->lossy == 1, &plan)) {
+    if (!make_plan(image, params->resolutions, params->layers, params->lossy == 1, &plan, source, user)) {
         return 0;
     }
     const int32_t boxes = params->codestream_only == 1 ? 0 : jp2_header_size(image);
@@ -508,6 +521,23 @@ int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_le
         return 0;
     }
     return static_cast<int>(finish_output(plan, sink));
+}
+
+}  // namespace
+
+int encode_jpeg2000(const PlanarImage* image, uint8_t* buffer, int32_t buffer_length,
+                    const Jpeg2000Params* params)
+{
+    return encode_within_budget(image, nullptr, nullptr, buffer, buffer_length, params);
+}
+
+int encode_jpeg2000_from_rows(const PlanarImage* layout, Jpeg2000RowSource source, void* user, uint8_t* buffer,
+                              int32_t buffer_length, const Jpeg2000Params* params)
+{
+    if (source == nullptr) {
+        return 0;
+    }
+    return encode_within_budget(layout, source, user, buffer, buffer_length, params);
 }
 
 int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, int32_t codestream_only,

@@ -271,6 +271,44 @@ TEST(Progreso, UnaLineaPorCopia)
     }
 }
 
+// A copy that cannot be coded within its budget (a small picture at a high
+// ratio) is left out with one line saying so, and the run goes on: the other
+// copies in the table and the summary, the progress counting to N, status 0.
+// A budget the coder cannot take at all still fails the run.
+TEST(Progreso, UnaCopiaQueNoCabeSeOmite)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 96, 64, 3, Textura);
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "5", "orig.bmp"}).estado, 0);
+    const Ejecucion r = Ejecutar(c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--csv", "r.csv",
+                                               "--jpeg", "50", "--jp2", "2,100,5"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    std::vector<std::string> progreso, otras;
+    for (const std::string& l : Lineas(r.error)) {
+        (l.rfind("progreso ", 0) == 0 ? progreso : otras).push_back(l);
+    }
+    EXPECT_EQ(progreso, (std::vector<std::string>{"progreso 1/5", "progreso 2/5", "progreso 3/5", "progreso 4/5",
+                                                  "progreso 5/5"}));
+    EXPECT_EQ(otras, (std::vector<std::string>{
+                         "analiza: out.bmp: ataque jp2 100 omitido: el codificador JPEG 2000 no cabe en 184 bytes"}));
+    const Tabla t = LeerCsv(c / "r.csv");
+    std::vector<std::string> copias;
+    for (const auto& f : t.filas) {
+        copias.push_back(f.at("ataque") + " " + f.at("parametro") + " " + f.at("transformada"));
+    }
+    EXPECT_EQ(copias, (std::vector<std::string>{"ninguno  inversa", "ninguno  directa", "jpeg 50 inversa",
+                                                "jpeg 50 directa", "jp2 2 inversa", "jp2 2 directa", "jp2 5 inversa",
+                                                "jp2 5 directa"}));
+    EXPECT_EQ(r.salida.find("razón 100"), std::string::npos) << r.salida;
+    EXPECT_NE(r.salida.find("JPEG 2000 razón 5"), std::string::npos) << r.salida;
+
+    const Ejecucion f = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--csv", "f.csv", "--jp2", "1e-9"});
+    EXPECT_EQ(f.estado, 1);
+    EXPECT_EQ(Lineas(f.error), (std::vector<std::string>{"analiza: out.bmp: ataque jp2 1e-9: la razón da un "
+                                                         "presupuesto de más de 2147483647 bytes"}));
+    EXPECT_FALSE(fs::exists(c / "f.csv"));
+}
+
 // The difference picture scales the largest difference to full scale; the map
 // colours each block by its detection, over the original at half strength.
 TEST(Dibujos, DiferenciaYMapa)

@@ -56,8 +56,14 @@ hyperfine -N -w 1 -r "$runs" --export-json analisis.json \
     "sh pares.sh" 2>/dev/null
 echo "load after:  $(uptime)"
 
+# Peak resident memory (KiB); analiza's varies a little with how its two
+# workers meet, so the largest of three runs is taken.
 pico() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
-pa=$(pico "$analiza" foto.bmp marcada.bmp marca.txt)
+pa=0
+for _ in 1 2 3; do
+    p=$(pico "$analiza" foto.bmp marcada.bmp marca.txt)
+    [ "$p" -gt "$pa" ] && pa=$p
+done
 po=$(pico opj_compress -i marcada.bmp -o pico.jp2 -r 20)
 
 python3 - "$pa" "$po" <<'PY'
@@ -65,5 +71,5 @@ import json, sys
 a, p = [r["mean"] for r in json.load(open("analisis.json"))["results"]]
 pa, po = int(sys.argv[1]) / 1024, int(sys.argv[2]) / 1024
 print(f"analiza: {a:.2f} s, peers {p:.2f} s, ratio {a/p:.2f} (target <= 0.6)")
-print(f"         peak {pa:.0f} MiB, opj_compress -r 20 {po:.0f} MiB, ratio {pa/po:.2f} (target <= 1.5)")
+print(f"         peak {pa:.0f} MiB (largest of 3 runs), opj_compress -r 20 {po:.0f} MiB, ratio {pa/po:.2f} (target <= 1.5)")
 PY

@@ -330,6 +330,60 @@ TEST(Encode, OddGeometriesEncodeOrAreRefused)
     }
 }
 
+// Rows handed over by the caller give the very bytes (or the same refusal) as
+// the planes holding them, with the layout's sample pointers never read: lossy
+// within tight and loose budgets, reversible, an origin and subsampled planes
+// (one of them a column narrower than its rows), and a budget too small.
+TEST(Encode, RowsFromTheCallerGiveTheSameBytes)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height, planes, budget, lossy, codestream_only;
+        int32_t x_origin, y_origin, x_step1, y_step1;  // plane 1's steps
+    };
+    const Case cases[] = {
+        {"photo, tight budget", 203, 131, 3, 1200, 1, 0, 0, 0, 1, 1},
+        {"photo, loose budget", 203, 131, 3, 60000, 1, 0, 0, 0, 1, 1},
+        {"photo, reversible", 96, 64, 3, 40000, 0, 1, 0, 0, 1, 1},
+        {"origin and steps", 37, 25, 2, 3000, 1, 1, 3, 5, 2, 3},
+        {"budget too small", 96, 64, 3, 150, 1, 0, 0, 0, 1, 1},
+    };
+    struct Source {
+        static void row(void* user, int32_t plane, int64_t y, int32_t* out)
+        {
+            const auto* image = static_cast<const PlanarImage*>(user);
+            const ImagePlane& p = image->planes[plane];
+            const int64_t stride = ceil_div(image->x_end - image->x_origin, p.x_step);
+            std::memcpy(out, p.samples + y * stride, static_cast<size_t>(stride) * sizeof(int32_t));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageOwner image = make_photo(c.width, c.height, c.planes);
+        image->x_origin = c.x_origin;
+        image->y_origin = c.y_origin;
+        image->x_end = c.x_origin + c.width;
+        image->y_end = c.y_origin + c.height;
+        image->planes[1].x_step = c.x_step1;
+        image->planes[1].y_step = c.y_step1;
+        const Encoded expected = encode(*image, c.budget, c.lossy, c.codestream_only);
+
+        std::vector<ImagePlane> planes(image->planes, image->planes + image->plane_count);
+        for (ImagePlane& p : planes) {
+            p.samples = nullptr;
+        }
+        PlanarImage layout = *image;
+        layout.planes = planes.data();
+        Bytes buffer(static_cast<size_t>(c.budget), 0xEE);
+        const Jpeg2000Params params{c.budget, c.lossy, 6, 1, c.codestream_only};
+        const int result =
+            encode_jpeg2000_from_rows(&layout, Source::row, image.get(), buffer.data(), c.budget, &params);
+        EXPECT_EQ(result, expected.result);
+        buffer.resize(result > 0 ? static_cast<size_t>(result) : 0);
+        EXPECT_TRUE(buffer == expected.bytes);
+    }
+}
+
 TEST(Encode, LayersShareTheBudget)
 {
     const ImageOwner image = make_photo(120, 90, 3);
