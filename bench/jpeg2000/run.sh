@@ -12,7 +12,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${1:-10}
-corpus=${QVE_CORPUS_DIR:-}
+corpus=${QVE_CORPUS_DIR:-${QVE_CORPUS:-}}
 for candidate in "$top/../shared/corpus" "$top/../../shared/corpus"; do
     [ -n "$corpus" ] || [ ! -f "$candidate/README.md" ] || corpus=$candidate
 done
