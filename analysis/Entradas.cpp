@@ -41,7 +41,7 @@ std::string CausaBmp(int codigo)
     case -2:
         return kDemasiadoGrande;
     case -5:
-        return "mapa de bits de otra disposición (compresión, cabecera o paleta distintas, o sin píxeles)";
+        return "mapa de bits de otra clase (bits por píxel, compresión o cabecera distintos, o sin píxeles)";
     default:
         return "no es un mapa de bits o está incompleto";
     }
