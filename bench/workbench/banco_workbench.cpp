@@ -9,7 +9,8 @@
 // (run.sh gives offscreen). The open dialog is answered at once and every
 // question "¿Reemplazarlo?" with Sí. For each command the same tool runs are
 // then made alone, without the workbench: the command lines its scripts hold,
-// started directly, plus a `cp` where the workbench copies a mark file. Each
+// started directly, plus a `cp` where the workbench copies a mark file (and a
+// `sync --data` where that copy is the user's mark file). Each
 // time is the median of N runs, the workbench and its tools taking turns.
 //
 // The peak is the high-water mark of resident memory (VmHWM) of a fresh
@@ -201,6 +202,14 @@ Linea Copiar(const QString& de, const QString& a)
     return {{"/bin/cp", "--", de, a}, QDir::currentPath()};
 }
 
+// The mark file of a marking, which the workbench writes into the user's
+// folder and syncs to disk before it takes its place (as the tools do with
+// their outputs): a copy and a sync of its data.
+QList<Linea> CopiarMarca(const QString& de, const QString& a)
+{
+    return {Copiar(de, a), {{"/bin/sync", "--data", "--", a}, QDir::currentPath()}};
+}
+
 // Seconds that the lines take run one after the other, each waited for.
 double Herramientas(const QList<Linea>& lineas)
 {
@@ -300,7 +309,7 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
         const QList<Linea> solas = LineasDe(GuionJpgEnBmp(foto.jpg), b) + LineasDe(GuionMarca("jpgEnBmp.bmp"), b) +
                                    LineasDe(GuionBorrarImagenMarcaJPG(), b) +
                                    LineasDe(GuionParaImagenSalida(1, salidas.imagen + ".solo.jpg"), b) +
-                                   QList<Linea>{Copiar(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt")};
+                                   CopiarMarca(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt");
         marca.herramientas << Herramientas(solas);
         marca.banco << Pulsar(m.ventanas.SiCargada<FormMarcar>()->Command1);
     }
@@ -341,7 +350,7 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
         const QList<Linea> solas = LineasDe(GuionCambios(foto.jpg), b) +
                                    LineasDe(GuionMarca("nom_fich_correcto.bmp"), b) +
                                    LineasDe(GuionParaImagenSalida(1, salidas.imagen + ".solo.jpg"), b) +
-                                   QList<Linea>{Copiar(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt")};
+                                   CopiarMarca(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt");
         cargarPasos.herramientas << Herramientas(solas);
         b.Elegir(foto.jpg);
         cargarPasos.banco << Pulsar(p->Command4);
