@@ -8,8 +8,9 @@
 // real tools in a temporary application folder, on the platform Qt is given
 // (run.sh gives offscreen). The open dialog is answered at once and every
 // question "¿Reemplazarlo?" with Sí. For each command the same tool runs are
-// then made alone, without the workbench: the command lines its scripts hold,
-// started directly, plus a `cp` where the workbench copies a mark file (and a
+// then made alone, without the workbench: its scripts, each run by the shell
+// from its text as the workbench runs its file (the shell, the tools, the
+// self-deletion), plus a `cp` where the workbench copies a mark file (and a
 // `sync --data` where that copy is the user's mark file). Each
 // time is the median of N runs, the workbench and its tools taking turns.
 //
@@ -168,33 +169,14 @@ struct Linea {
     QString carpeta;
 };
 
-// The command lines a script runs, as its text names them.
+// A script run as the workbench runs it, by the shell, but from its text:
+// the shell, the tools it names and its last line (the self-deletion, here of
+// a file that is not there) are counted, the workbench's writing of it is not.
 QList<Linea> LineasDe(const Guion& guion, const Banco& b)
 {
-    QList<Linea> lineas;
-    QString carpeta = QDir::currentPath();
-    for (const Orden& orden : guion.cuerpo) {
-        if (orden.tipo == Orden::Tipo::CambiarCarpeta) {
-            carpeta = b.Trabajo(".");
-            continue;
-        }
-        QStringList argv;
-        if (orden.tipo == Orden::Tipo::Borrar)
-            argv << "/bin/rm" << "-f" << "--";
-        else
-            argv << b.Instalado(orden.herramienta);
-        for (const Argumento& a : orden.argumentos) {
-            switch (a.tipo) {
-            case Argumento::Tipo::Opcion:
-            case Argumento::Tipo::Ruta:
-            case Argumento::Tipo::Local: argv << a.texto; break;
-            case Argumento::Tipo::Auxiliar: argv << b.Trabajo(a.texto); break;
-            case Argumento::Tipo::Guion: argv << b.Trabajo(a.texto + ".sh"); break;
-            }
-        }
-        lineas.append({argv, carpeta});
-    }
-    return lineas;
+    const Entorno& e = b.mdi->estado.entorno;
+    return {{{"/bin/sh", "-c", TextoGuion(guion, e.rutaAplicacion, Dialecto::Posix, e.carpetaTrabajo)},
+             QDir::currentPath()}};
 }
 
 Linea Copiar(const QString& de, const QString& a)
