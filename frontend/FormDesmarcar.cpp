@@ -10,7 +10,6 @@
 #include "MDIForm1.h"
 #include "Twips.h"
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -35,12 +34,10 @@ bool BorrarAuxiliar(const Entorno& e, const QString& nombre)
 bool EscribirMtotal(const Entorno& e, const QByteArray& textoMarca)
 {
     const QString ruta = RutaAuxiliar(e, "mtotal.txt");
-    QSaveFile f(ruta);
-    f.setDirectWriteFallback(true);
-    if (f.open(QIODevice::WriteOnly) && f.write(textoMarca) == textoMarca.size() && f.write("\r\n", 2) == 2 &&
-        f.commit())
+    QString error;
+    if (EscribirFicheroTrabajo(ruta, {textoMarca, "\r\n"}, error))
         return true;
-    e.mensajes->MostrarError(QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, f.errorString()));
+    e.mensajes->MostrarError(QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, error));
     return false;
 }
 

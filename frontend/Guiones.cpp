@@ -1,7 +1,8 @@
 #include "Guiones.h"
 
+#include "FicherosTexto.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -161,12 +162,10 @@ bool EscribirGuion(const Entorno& entorno, const Guion& guion)
     const QString texto = TextoGuion(guion, entorno.rutaAplicacion, entorno.dialecto, entorno.carpetaTrabajo);
     // Batch files are read in the ANSI code page; sh takes the bytes of our file names.
     const QByteArray bytes = entorno.dialecto == Dialecto::Windows ? texto.toLatin1() : texto.toUtf8();
-    QSaveFile fichero(ruta);
-    fichero.setDirectWriteFallback(true);
-    if (fichero.open(QIODevice::WriteOnly) && fichero.write(bytes) == bytes.size() && fichero.commit())
+    QString error;
+    if (EscribirFicheroTrabajo(ruta, {bytes}, error))
         return true;
-    entorno.mensajes->MostrarError(
-        QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, fichero.errorString()));
+    entorno.mensajes->MostrarError(QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, error));
     return false;
 }
 

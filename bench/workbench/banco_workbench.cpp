@@ -8,8 +8,10 @@
 // real tools in a temporary application folder, on the platform Qt is given
 // (run.sh gives offscreen). The open dialog is answered at once and every
 // question "¿Reemplazarlo?" with Sí. For each command the same tool runs are
-// then made alone, without the workbench: the command lines its scripts hold,
-// started directly, plus a `cp` where the workbench copies a mark file. Each
+// then made alone, without the workbench: its scripts, each run by the shell
+// from its text as the workbench runs its file (the shell, the tools, the
+// self-deletion), plus a `cp` where the workbench copies a mark file (and a
+// `sync --data` where that copy is the user's mark file). Each
 // time is the median of N runs, the workbench and its tools taking turns.
 //
 // The peak is the high-water mark of resident memory (VmHWM) of a fresh
@@ -167,38 +169,27 @@ struct Linea {
     QString carpeta;
 };
 
-// The command lines a script runs, as its text names them.
+// A script run as the workbench runs it, by the shell, but from its text:
+// the shell, the tools it names and its last line (the self-deletion, here of
+// a file that is not there) are counted, the workbench's writing of it is not.
 QList<Linea> LineasDe(const Guion& guion, const Banco& b)
 {
-    QList<Linea> lineas;
-    QString carpeta = QDir::currentPath();
-    for (const Orden& orden : guion.cuerpo) {
-        if (orden.tipo == Orden::Tipo::CambiarCarpeta) {
-            carpeta = b.Trabajo(".");
-            continue;
-        }
-        QStringList argv;
-        if (orden.tipo == Orden::Tipo::Borrar)
-            argv << "/bin/rm" << "-f" << "--";
-        else
-            argv << b.Instalado(orden.herramienta);
-        for (const Argumento& a : orden.argumentos) {
-            switch (a.tipo) {
-            case Argumento::Tipo::Opcion:
-            case Argumento::Tipo::Ruta:
-            case Argumento::Tipo::Local: argv << a.texto; break;
-            case Argumento::Tipo::Auxiliar: argv << b.Trabajo(a.texto); break;
-            case Argumento::Tipo::Guion: argv << b.Trabajo(a.texto + ".sh"); break;
-            }
-        }
-        lineas.append({argv, carpeta});
-    }
-    return lineas;
+    const Entorno& e = b.mdi->estado.entorno;
+    return {{{"/bin/sh", "-c", TextoGuion(guion, e.rutaAplicacion, Dialecto::Posix, e.carpetaTrabajo)},
+             QDir::currentPath()}};
 }
 
 Linea Copiar(const QString& de, const QString& a)
 {
     return {{"/bin/cp", "--", de, a}, QDir::currentPath()};
+}
+
+// The mark file of a marking, which the workbench writes into the user's
+// folder and syncs to disk before it takes its place (as the tools do with
+// their outputs): a copy and a sync of its data.
+QList<Linea> CopiarMarca(const QString& de, const QString& a)
+{
+    return {Copiar(de, a), {{"/bin/sync", "--data", "--", a}, QDir::currentPath()}};
 }
 
 // Seconds that the lines take run one after the other, each waited for.
@@ -300,7 +291,7 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
         const QList<Linea> solas = LineasDe(GuionJpgEnBmp(foto.jpg), b) + LineasDe(GuionMarca("jpgEnBmp.bmp"), b) +
                                    LineasDe(GuionBorrarImagenMarcaJPG(), b) +
                                    LineasDe(GuionParaImagenSalida(1, salidas.imagen + ".solo.jpg"), b) +
-                                   QList<Linea>{Copiar(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt")};
+                                   CopiarMarca(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt");
         marca.herramientas << Herramientas(solas);
         marca.banco << Pulsar(m.ventanas.SiCargada<FormMarcar>()->Command1);
     }
@@ -341,7 +332,7 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
         const QList<Linea> solas = LineasDe(GuionCambios(foto.jpg), b) +
                                    LineasDe(GuionMarca("nom_fich_correcto.bmp"), b) +
                                    LineasDe(GuionParaImagenSalida(1, salidas.imagen + ".solo.jpg"), b) +
-                                   QList<Linea>{Copiar(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt")};
+                                   CopiarMarca(b.Trabajo("mtotal.txt"), salidas.marca + ".solo.txt");
         cargarPasos.herramientas << Herramientas(solas);
         b.Elegir(foto.jpg);
         cargarPasos.banco << Pulsar(p->Command4);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Click-to-result time of the workbench's main commands beside the time their
-# tools take alone, on a 512 x 512 and a 4000 x 4000 photo, and the peak memory
+# scripts take alone (the shell, the tools, the self-deletion; the sync of a
+# mark file), on a 512 x 512 and a 4000 x 4000 photo, and the peak memory
 # of a fresh workbench over a whole marking and recognition of the larger one
 # (a benchmark, not a test). Targets: each command within 1.5 x its tools' time
 # + 150 ms; peak at most 250 MB.
