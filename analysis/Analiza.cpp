@@ -78,13 +78,22 @@ public:
 
     bool Jp2()
     {
-        for (size_t i = 1; i < tareas_.size() && !parar_; ++i) {
+        std::vector<size_t> jp2;
+        std::vector<Ataque> ataques;
+        for (size_t i = 1; i < tareas_.size(); ++i) {
             if (EsJp2(i)) {
-                Proteger(i, [&] {
-                    Guardar(i, CodificarJp2(pixelesMarcada_.data(), ref_.g.W, ref_.g.H, tareas_[i].ataque));
-                });
-                Devolver();
+                jp2.push_back(i);
+                ataques.push_back(tareas_[i].ataque);
             }
+        }
+        if (!jp2.empty() && !parar_) {
+            Proteger(jp2.front(), [&] {
+                std::vector<Codificado> copias = CodificarJp2(pixelesMarcada_.data(), ref_.g.W, ref_.g.H, ataques);
+                for (size_t k = 0; k < jp2.size(); ++k) {
+                    Guardar(jp2[k], std::move(copias[k]));
+                }
+            });
+            Devolver();
         }
         return !parar_;
     }

@@ -3,9 +3,15 @@
 // makes; and what the verdict says of an own mark and of one never inserted.
 #include "Apoyo.h"
 
+#include "bmp.h"
+#include "jpeg2000.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -96,8 +102,42 @@ INSTANTIATE_TEST_SUITE_P(Fotos, DeteccionDelPar,
                              return nombre;
                          });
 
-// Every attacked copy is the one convertir makes with the same settings: same
-// size in bytes, and desmarca on it, decoded by convertir, finds what analiza found.
+// The copy of the marked bitmap `marcada` that the JPEG 2000 coding of the
+// converter makes for these budgets (the layers of one coding), written to
+// `fichero`: its length.
+size_t CopiaJp2(const std::string& marcada, const std::vector<int32_t>& presupuestos, size_t cual,
+                const std::string& fichero)
+{
+    PlanarImage* imagen = nullptr;
+    std::FILE* f = std::fopen(marcada.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    EXPECT_EQ(read_bmp(f, &imagen), 0);
+    std::fclose(f);
+    const ImageOwner propia(imagen);
+    struct Fuente {
+        static void Fila(void* u, int32_t plano, int64_t y, int32_t* fila)
+        {
+            const auto* i = static_cast<const PlanarImage*>(u);
+            std::memcpy(fila, i->planes[plano].samples + y * i->x_end, sizeof(int32_t) * i->x_end);
+        }
+    };
+    std::vector<uint8_t*> salidas(presupuestos.size());
+    std::vector<int32_t> largos(presupuestos.size());
+    EXPECT_EQ(encode_jpeg2000_layered_from_rows(imagen, Fuente::Fila, imagen, presupuestos.data(),
+                                                static_cast<int32_t>(presupuestos.size()), 0, 6, 0, salidas.data(),
+                                                largos.data()),
+              1);
+    Escribir(fichero, std::string(reinterpret_cast<char*>(salidas[cual]), static_cast<size_t>(largos[cual])));
+    for (uint8_t* s : salidas) {
+        std::free(s);
+    }
+    return static_cast<size_t>(largos[cual]);
+}
+
+// Every attacked JPEG copy is the one convertir makes with the same settings,
+// and every JPEG 2000 copy the one the converter's coding of layers makes for
+// the same budgets: same size in bytes, and desmarca on it, decoded by
+// convertir, finds what analiza found.
 TEST(DeteccionDeAtaques, CadaCopiaEsLaDeConvertir)
 {
     Carpeta c;
@@ -106,7 +146,7 @@ TEST(DeteccionDeAtaques, CadaCopiaEsLaDeConvertir)
     }
     fs::copy_file(c / "out.bmp", c / "marcada.bmp");
     const Ejecucion a = Ejecutar(c, kAnaliza,
-                                 {"orig.bmp", "marcada.bmp", "mtotal.txt", "--jpeg", "50,lossless", "--jp2", "20",
+                                 {"orig.bmp", "marcada.bmp", "mtotal.txt", "--jpeg", "50,lossless", "--jp2", "20,7",
                                   "--transformada", "inversa", "--csv", "r.csv"});
     ASSERT_EQ(a.estado, 0) << a.error;
     const Tabla t = LeerCsv(c / "r.csv");
@@ -115,19 +155,28 @@ TEST(DeteccionDeAtaques, CadaCopiaEsLaDeConvertir)
         const char* ataque;
         const char* parametro;
         std::string fichero;
-        std::vector<std::string> opciones;
+        std::vector<std::string> opciones;  // of convertir; none for the JPEG 2000 copies
     };
-    // coffee is 600 x 400: the JPEG 2000 budget at ratio 20 is 600 x 400 x 3 / 20 bytes.
     const Ataque ataques[] = {
         {"jpeg", "50", "a.jpg", {"-q", "50"}},
         {"jpeg_sin_perdidas", "", "a.jpg", {"-q", "lossless"}},
-        {"jp2", "20", "a.jp2", {"-s", std::to_string(600 * 400 * 3 / 20)}},
+        {"jp2", "20", "a.jp2", {}},
+        {"jp2", "7", "a.jp2", {}},
     };
+    // coffee is 600 x 400: the JPEG 2000 budget at ratio R is 600 x 400 x 3 / R bytes.
+    const std::vector<int32_t> presupuestos = {600 * 400 * 3 / 20, 600 * 400 * 3 / 7};
     for (const Ataque& at : ataques) {
         SCOPED_TRACE(std::string(at.ataque) + " " + at.parametro);
-        std::vector<std::string> orden{"-i", "marcada.bmp", "-o", at.fichero};
-        orden.insert(orden.end(), at.opciones.begin(), at.opciones.end());
-        Convertir(c, orden);
+        if (at.opciones.empty()) {
+            const size_t cual = std::string(at.parametro) == "20" ? 0 : 1;
+            const size_t largo = CopiaJp2(c / "marcada.bmp", presupuestos, cual, c / at.fichero);
+            EXPECT_LE(largo, static_cast<size_t>(presupuestos[cual]));
+            EXPECT_GE(largo, static_cast<size_t>(presupuestos[cual]) * 98 / 100);
+        } else {
+            std::vector<std::string> orden{"-i", "marcada.bmp", "-o", at.fichero};
+            orden.insert(orden.end(), at.opciones.begin(), at.opciones.end());
+            Convertir(c, orden);
+        }
         Convertir(c, {"-i", at.fichero, "-o", "out.bmp"});
         const auto& fila = t.Fila(at.ataque, at.parametro, "inversa");
         EXPECT_EQ(fila.at("bytes"), std::to_string(fs::file_size(c / at.fichero)));
