@@ -6,8 +6,11 @@
 #include "Dibujos.h"
 #include "Entradas.h"
 #include "Informe.h"
+#include "Rutas.h"
 #include "bmp.h"
+#include "file_type.h"
 #include "output_file.h"
+#include "png_codec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +35,7 @@ struct Tarea {
     int copiaDe = -1;   // an earlier attack whose coded bytes were the very same
     std::string error;  // the cause, when the attack could not be made
     bool omitida = false;  // the copy cannot be coded within its budget: no row
+    bool entera = false;   // JPEG 2000: the whole lossless stream, smaller than its budget
 };
 
 // The pair and the attacks, in three stages that bound what is alive at once
@@ -173,7 +177,7 @@ public:
                 continue;
             }
             const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
-            filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas});
+            filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas, tarea.entera});
         }
         return filas;
     }
@@ -248,6 +252,7 @@ private:
             return;
         }
         tarea.bytes = static_cast<int64_t>(codificado.bytes.size());
+        tarea.entera = codificado.entera;
         if (EsJp2(i)) {
             for (size_t j = 1; j < i; ++j) {
                 if (EsJp2(j) && tareas_[j].codificado == codificado.bytes) {
@@ -346,19 +351,38 @@ std::string LeerImagenes(const Argumentos& a, Referencia* ref, ImagenLeida* marc
     return "";
 }
 
-// A picture into its output; the failure or "".
+// A picture into its output, as a bitmap or as PNG by the name's extension;
+// the failure or "".
 std::string EscribirDibujo(Salida& s, const Imagen& dibujo)
 {
     errno = 0;
-    if (!dibujo || write_bmp(s.fichero->stream(), dibujo.get()) != 0) {
-        return s.ruta + ": no se puede escribir: " + Causa(dibujo ? errno : ENOMEM);
+    if (!dibujo) {
+        return s.ruta + ": no se puede escribir: " + Causa(ENOMEM);
+    }
+    const bool png = file_type_of(s.ruta.c_str()) == FileType::png;
+    const int codigo = png ? write_png(s.fichero->stream(), dibujo.get()) : write_bmp(s.fichero->stream(), dibujo.get());
+    if (codigo != 0) {
+        return s.ruta + ": no se puede escribir: " + Causa(codigo == -2 ? ENOMEM : errno);
+    }
+    return "";
+}
+
+// `texto` on standard output (or standard error), flushed; the failure or "".
+std::string EscribirFlujo(std::FILE* flujo, const std::string& texto, const char* nombre)
+{
+    errno = 0;
+    const bool escrito = std::fwrite(texto.data(), 1, texto.size(), flujo) == texto.size();
+    if (std::fflush(flujo) != 0 || !escrito || std::ferror(flujo)) {
+        return std::string(nombre) + ": no se puede escribir: " + Causa(errno);
     }
     return "";
 }
 
 int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 {
-    Salida csv{a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
+    // --csv -: the CSV on standard output, and the summary on standard error.
+    const bool csvEnSalida = a.csv == "-";
+    Salida csv{csvEnSalida ? "" : a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
     std::string error = AbrirSalidas({&csv, &diferencia, &mapa});
     Referencia ref;
     ImagenLeida marcada;
@@ -410,7 +434,12 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
         const std::string texto = TextoCsv(filas, c);
         std::fwrite(texto.data(), 1, texto.size(), csv.fichero->stream());
     }
+    // Standard output before the files are put in place: a failed write there
+    // (a full disk, a closed pipe) replaces no file either.
     error = errorDibujos;
+    if (error.empty()) {
+        error = EscribirFlujo(out, csvEnSalida ? TextoCsv(filas, c) : TextoResumen(filas, c), "salida estándar");
+    }
     for (Salida* s : {&csv, &diferencia, &mapa}) {
         if (error.empty() && s->fichero && !s->fichero->commit()) {
             error = s->ruta + ": no se puede escribir: " + Causa(errno);
@@ -419,9 +448,9 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
     if (!error.empty()) {
         return Fallar(err, error);
     }
-    const std::string resumen = TextoResumen(filas, c);
-    std::fwrite(resumen.data(), 1, resumen.size(), out);
-    std::fflush(out);
+    if (csvEnSalida) {
+        EscribirFlujo(err, TextoResumen(filas, c), "salida de error");
+    }
     return kSalidaHecho;
 }
 
@@ -429,14 +458,17 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 
 int EjecutarAnaliza(int argc, char** argv, std::FILE* out, std::FILE* err)
 {
-    const Argumentos a = LeerArgumentos(argc, argv);
+    Argumentos a = LeerArgumentos(argc, argv);
+    if (a.error.empty() && !a.ayuda) {
+        a.error = ChoqueDeFicheros(a);
+    }
     if (!a.error.empty()) {
         std::fprintf(err, "analiza: %s\n\n%s", a.error.c_str(), kUsoAnaliza);
         return kSalidaUso;
     }
     if (a.ayuda) {
-        std::fputs(kUsoAnaliza, out);
-        return kSalidaHecho;
+        const std::string error = EscribirFlujo(out, kUsoAnaliza, "salida estándar");
+        return error.empty() ? kSalidaHecho : Fallar(err, error);
     }
     try {
         return Analizar(a, out, err);

@@ -182,10 +182,10 @@ std::vector<Codificado> CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t 
     // allocation, as `opj_compress -r R1,R2,...`: each copy fills its budget,
     // unless the whole lossless stream is smaller.
     std::vector<uint8_t*> salidas(presupuestos.size(), nullptr);
-    std::vector<int32_t> largos(presupuestos.size(), 0);
+    std::vector<int32_t> largos(presupuestos.size(), 0), enteras(presupuestos.size(), 0);
     const int r = encode_jpeg2000_layered_from_rows(&forma, Filas::Fila, &filas, presupuestos.data(),
                                                     static_cast<int32_t>(presupuestos.size()), 0, 6, 0,
-                                                    salidas.data(), largos.data());
+                                                    salidas.data(), largos.data(), enteras.data());
     for (size_t k = 0; k < copias.size(); ++k) {
         Codificado& copia = c[copias[k]];
         if (r == -2) {
@@ -197,6 +197,7 @@ std::vector<Codificado> CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t 
             copia = NoCabe(presupuestos[k]);
         } else {
             copia.bytes.assign(salidas[k], salidas[k] + largos[k]);
+            copia.entera = enteras[k] == 1;
         }
         std::free(salidas[k]);
     }

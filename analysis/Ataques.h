@@ -44,6 +44,7 @@ struct Codificado {
     std::vector<uint8_t> bytes;
     std::string error;     // the cause, when the coder could not code the image
     bool noCabe = false;   // with `error`: the copy cannot be made within its budget
+    bool entera = false;   // JPEG 2000: the whole lossless stream, smaller than the budget
 };
 
 // Codes `imagen` (three 8-bit planes) as the JPEG attack says.

@@ -715,7 +715,7 @@ uint8_t* cut_layers(const Plan& plan, const uint8_t* s, int32_t front, const Pac
 // of the stream: a budget that holds the whole of it gets all of it, the same
 // bytes for every such budget. 1, or 0 / -2 as encode_jpeg2000_layered_from_rows.
 int encode_layer_group(Plan plan, const std::vector<int32_t>& budgets, int32_t front, uint8_t** outputs,
-                       int32_t* lengths)
+                       int32_t* lengths, int32_t* whole_stream)
 {
     // Layers still in the coding: their index in `budgets` and their limit.
     std::vector<size_t> active;
@@ -792,6 +792,7 @@ int encode_layer_group(Plan plan, const std::vector<int32_t>& budgets, int32_t f
                     return -2;
                 }
                 lengths[active[k]] = static_cast<int32_t>(size);
+                whole_stream[active[k]] = whole <= budgets[active[k]] ? 1 : 0;
             }
             break;
         }
@@ -807,7 +808,8 @@ int encode_layer_group(Plan plan, const std::vector<int32_t>& budgets, int32_t f
 
 int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSource source, void* user,
                                       const int32_t* budgets, int32_t count, int32_t lossy, int32_t resolutions,
-                                      int32_t codestream_only, uint8_t** outputs, int32_t* lengths)
+                                      int32_t codestream_only, uint8_t** outputs, int32_t* lengths,
+                                      int32_t* whole_stream)
 {
     if (layout == nullptr || source == nullptr || budgets == nullptr || count < 1 || outputs == nullptr ||
         lengths == nullptr) {
@@ -816,6 +818,9 @@ int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSour
     for (int32_t i = 0; i < count; ++i) {
         outputs[i] = nullptr;
         lengths[i] = 0;
+        if (whole_stream != nullptr) {
+            whole_stream[i] = 0;
+        }
     }
     Plan plan{};
     if (!make_plan(layout, resolutions, 1, lossy == 1, &plan, source, user)) {
@@ -830,12 +835,14 @@ int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSour
     distinct.erase(distinct.begin(), std::upper_bound(distinct.begin(), distinct.end(), front));
     std::vector<uint8_t*> made(distinct.size(), nullptr);
     std::vector<int32_t> made_lengths(distinct.size(), 0);
+    std::vector<int32_t> made_whole(distinct.size(), 0);
     int result = 1;
     for (size_t g = 0; g < distinct.size() && result == 1; g += kMaxLayersPerCoding) {
         const size_t n = std::min(distinct.size() - g, size_t{kMaxLayersPerCoding});
         const std::vector<int32_t> group(distinct.begin() + static_cast<ptrdiff_t>(g),
                                          distinct.begin() + static_cast<ptrdiff_t>(g + n));
-        result = encode_layer_group(plan, group, front, made.data() + g, made_lengths.data() + g);
+        result = encode_layer_group(plan, group, front, made.data() + g, made_lengths.data() + g,
+                                    made_whole.data() + g);
     }
     for (int32_t i = 0; i < count && result == 1; ++i) {
         const auto at = std::lower_bound(distinct.begin(), distinct.end(), budgets[i]);
@@ -853,6 +860,9 @@ int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSour
         }
         std::memcpy(outputs[i], made[k], static_cast<size_t>(made_lengths[k]));
         lengths[i] = made_lengths[k];
+        if (whole_stream != nullptr) {
+            whole_stream[i] = made_whole[k];
+        }
     }
     for (uint8_t* block : made) {
         std::free(block);

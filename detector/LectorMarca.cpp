@@ -23,6 +23,11 @@ std::string Mostrable(std::string_view token)
 
 LectorMarca::LectorMarca(std::FILE* flujo) : flujo_(flujo), buf_(1 << 16) {}
 
+std::string LectorMarca::Donde() const
+{
+    return "el valor " + std::to_string(leidos_ + 1) + " (linea " + std::to_string(linea_) + ")";
+}
+
 // Keeps the unread bytes, makes room (doubling the buffer for a token longer
 // than it) and reads more. Returns false when nothing more can be read.
 bool LectorMarca::Rellenar()
@@ -73,6 +78,13 @@ bool LectorMarca::SiguienteToken(std::string_view* token)
             break;
         }
         const size_t desde = i - inicio_;
+        if (desde >= kMaxLargoNumero) {
+            // A file with no separators (binary data, a device) would otherwise be
+            // read whole into one token.
+            error_ = Donde() + " pasa de " + std::to_string(kMaxLargoNumero) +
+                     " caracteres sin separador: no es un numero";
+            return false;
+        }
         if (!Rellenar()) {
             i = fin_;
             break;
@@ -92,8 +104,7 @@ bool LectorMarca::LeerFila(double fila[kTamZigzag])
             return false;
         }
         if (!LeerNumero(token, &fila[j])) {
-            error_ = "el valor " + std::to_string(leidos_ + 1) + " (linea " + std::to_string(linea_) + "), \"" +
-                     Mostrable(token) + "\", no es un numero";
+            error_ = Donde() + ", \"" + Mostrable(token) + "\", no es un numero";
             return false;
         }
         ++leidos_;

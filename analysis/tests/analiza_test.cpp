@@ -15,6 +15,14 @@ const std::string kDatos = ANALISIS_DATOS;
 
 int Textura(int plano, int x, int y) { return (29 * x + 83 * y + 61 * plano + (x * y) % 31 * 3) % 190 + 30; }
 
+// v with six decimals, as the CSV writes its numbers.
+std::string Numero6(double v)
+{
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.6f", v);
+    return texto;
+}
+
 // A mark file of `filas` rows of 22 values.
 void EscribirMarca(const std::string& ruta, int filas)
 {
@@ -161,15 +169,15 @@ TEST(Entradas, UnaSalidaQueNoSePuedeEscribirSaleConUno)
 }
 
 // An image against itself: infinite PSNR written "inf", SSIM 1, nothing
-// detected, a null of 0 and 0, and the verdict "sin marca" (never a division by
-// zero), with the null from the formula and from random marks; the difference
-// picture is all mid grey.
+// detected, a null of 0 and 0, and the verdict "indetectable" (never a division
+// by zero), with the null from the formula and from random marks; the
+// difference picture is all mid grey.
 TEST(Par, ImagenesIdenticas)
 {
     Carpeta c;
     EscribirImagen(c / "orig.bmp", 40, 24, 3, Textura);
     EscribirMarca(c / "marca.txt", 15);
-    for (const char* azar : {"0", "25"}) {
+    for (const char* azar : {"0", "30"}) {
         SCOPED_TRACE(std::string("--azar ") + azar);
         std::vector<std::string> orden{"orig.bmp", "orig.bmp", "marca.txt", "--sin-ataques", "--csv", "r.csv",
                                        "--diferencia", "d.bmp"};
@@ -190,7 +198,7 @@ TEST(Par, ImagenesIdenticas)
             EXPECT_EQ(f.at("nulo_media"), "0.000000");
             EXPECT_EQ(f.at("nulo_desv"), "0.000000");
             EXPECT_EQ(f.at("z"), "0.000000");
-            EXPECT_EQ(f.at("veredicto"), "sin marca");
+            EXPECT_EQ(f.at("veredicto"), "indetectable");
         }
         EXPECT_NE(r.salida.find("PSNR en color infinito"), std::string::npos) << r.salida;
         const Bmp d(c / "d.bmp");
@@ -222,7 +230,7 @@ TEST(Csv, CabeceraYFilaCampoACampo)
     ASSERT_EQ(r.estado, 0) << r.error;
     const Tabla t = LeerCsv(c / "r.csv");
     EXPECT_EQ(t.cabecera, "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,"
-                          "porcentaje,nulo_media,nulo_desv,z,veredicto");
+                          "porcentaje,nulo_media,nulo_desv,z,veredicto,razon_real");
     ASSERT_EQ(t.filas.size(), 4u);  // the pair and JPEG 60, two transforms each
     const auto& f = t.filas[0];
     EXPECT_EQ(f.at("ataque"), "ninguno");
@@ -242,14 +250,17 @@ TEST(Csv, CabeceraYFilaCampoACampo)
     EXPECT_GT(desv, 0);
     const double z = std::stod(f.at("z"));
     EXPECT_NEAR(z, (std::stod(f.at("porcentaje")) - media) / desv, 1e-5);
-    EXPECT_EQ(f.at("veredicto"), z >= 0.5 ? "marca presente" : "no concluyente");
-    for (const char* numero : {"psnr", "psnr_y", "ssim_y", "porcentaje", "nulo_media", "nulo_desv", "z"}) {
+    EXPECT_EQ(f.at("veredicto"), z >= 0.5 ? "marca presente" : z <= -0.5 ? "por debajo del azar" : "no detectada");
+    // The raw 24-bit size over the bytes: for the pair, those of the marked file as stored.
+    EXPECT_EQ(f.at("razon_real"), Numero6(27.0 * 19 * 3 / static_cast<double>(fs::file_size(c / "out.bmp"))));
+    for (const char* numero : {"psnr", "psnr_y", "ssim_y", "porcentaje", "nulo_media", "nulo_desv", "z", "razon_real"}) {
         EXPECT_EQ(f.at(numero).find(','), std::string::npos);
         EXPECT_EQ(f.at(numero).size() - f.at(numero).find('.'), 7u) << numero << " " << f.at(numero);
     }
     EXPECT_EQ(t.filas[1].at("transformada"), "directa");
     EXPECT_EQ(t.filas[2].at("ataque"), "jpeg");
     EXPECT_EQ(t.filas[2].at("parametro"), "60");
+    EXPECT_EQ(t.filas[2].at("razon_real"), Numero6(27.0 * 19 * 3 / std::stod(t.filas[2].at("bytes"))));
 }
 
 // One "progreso K/N" line as each copy is done, the pair included, counting up,
@@ -265,7 +276,8 @@ TEST(Progreso, UnaLineaPorCopia)
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_EQ(Lineas(r.error), (std::vector<std::string>{"progreso 1/6", "progreso 2/6", "progreso 3/6", "progreso 4/6",
                                                          "progreso 5/6", "progreso 6/6"}));
-    for (const char* copia : {"JPEG calidad 90", "JPEG calidad 10", "JPEG sin pérdidas", "JPEG 2000 razón 10",
+    // Lossless JPEG drops the lowest bit of every sample: "casi sin pérdidas".
+    for (const char* copia : {"JPEG calidad 90", "JPEG calidad 10", "JPEG casi sin pérdidas", "JPEG 2000 razón 10",
                               "JPEG 2000 razón 20"}) {
         EXPECT_NE(r.salida.find(copia), std::string::npos) << copia;
     }

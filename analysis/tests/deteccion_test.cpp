@@ -125,7 +125,7 @@ size_t CopiaJp2(const std::string& marcada, const std::vector<int32_t>& presupue
     std::vector<int32_t> largos(presupuestos.size());
     EXPECT_EQ(encode_jpeg2000_layered_from_rows(imagen, Fuente::Fila, imagen, presupuestos.data(),
                                                 static_cast<int32_t>(presupuestos.size()), 0, 6, 0, salidas.data(),
-                                                largos.data()),
+                                                largos.data(), nullptr),
               1);
     Escribir(fichero, std::string(reinterpret_cast<char*>(salidas[cual]), static_cast<size_t>(largos[cual])));
     for (uint8_t* s : salidas) {
@@ -207,7 +207,7 @@ TEST(DeteccionDeAtaques, MarcaPropiaYMarcaNuncaInsertada)
                 EXPECT_EQ(fila.at("veredicto"), "marca presente");
             } else {
                 EXPECT_LT(std::abs(z), 3) << transformada;
-                EXPECT_EQ(fila.at("veredicto"), "no concluyente");
+                EXPECT_EQ(fila.at("veredicto"), "no detectada");
             }
         }
     }

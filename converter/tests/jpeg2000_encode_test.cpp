@@ -385,8 +385,8 @@ TEST(Encode, RowsFromTheCallerGiveTheSameBytes)
 }
 
 // One coding for several budgets: every copy within its budget and filling it
-// (as opj_compress -r does) until the whole reversible stream fits, which then
-// gives the image back exactly; the same budget twice, and budgets beyond the
+// within 2 % (as opj_compress -r does) until the whole reversible stream fits,
+// which then gives the image back exactly and says so; the same budget twice, and budgets beyond the
 // lossless stream, give the very same bytes; each copy is a stream of its own
 // (also for OpenJPEG's decoder), sharper with its budget; a budget below the
 // headers gives nothing, and the rest still comes.
@@ -423,10 +423,10 @@ TEST(Encode, LayeredCopiesFillTheirBudgets)
             PlanarImage layout = *image;
             layout.planes = planes.data();
             std::vector<uint8_t*> outputs(budgets.size(), nullptr);
-            std::vector<int32_t> lengths(budgets.size(), -1);
+            std::vector<int32_t> lengths(budgets.size(), -1), whole(budgets.size(), -1);
             ASSERT_EQ(encode_jpeg2000_layered_from_rows(&layout, Source::row, image.get(), budgets.data(),
                                                         static_cast<int32_t>(budgets.size()), 0, 6, codestream_only,
-                                                        outputs.data(), lengths.data()),
+                                                        outputs.data(), lengths.data(), whole.data()),
                       1)
                 << what;
             std::vector<Bytes> copies;
@@ -447,9 +447,12 @@ TEST(Encode, LayeredCopiesFillTheirBudgets)
                 ASSERT_TRUE(back);
                 EXPECT_GE(psnr(*image, *back), last_psnr);
                 last_psnr = psnr(*image, *back);
-                if (lengths[i] < budgets[i] * 98 / 100 && budgets[i] >= 1500) {
+                EXPECT_EQ(whole[i], budgets[i] >= lengths[8] ? 1 : 0);
+                if (whole[i] == 1) {
                     EXPECT_TRUE(same_pixels(*image, *back));
                     EXPECT_LE(lengths[i], lossless.result * 101 / 100);
+                } else if (budgets[i] >= 1500) {
+                    EXPECT_GE(lengths[i], budgets[i] * 98 / 100);
                 }
                 if (have_reference_decoder() && (i == 2 || i == 6)) {
                     write_file(dir.path() / "in", copies[i].data(), copies[i].size());
