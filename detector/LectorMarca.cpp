@@ -77,19 +77,21 @@ bool LectorMarca::SiguienteToken(std::string_view* token)
         if (i < fin_) {
             break;
         }
+        // A file with no separators (binary data, a device) would otherwise be
+        // read whole into one token: no more is read once it is too long.
         const size_t desde = i - inicio_;
-        if (desde >= kMaxLargoNumero) {
-            // A file with no separators (binary data, a device) would otherwise be
-            // read whole into one token.
-            error_ = Donde() + " pasa de " + std::to_string(kMaxLargoNumero) +
-                     " caracteres sin separador: no es un numero";
-            return false;
+        if (desde > kMaxLargoNumero) {
+            break;
         }
         if (!Rellenar()) {
             i = fin_;
             break;
         }
         i = inicio_ + desde;
+    }
+    if (i - inicio_ > kMaxLargoNumero) {
+        error_ = Donde() + " pasa de " + std::to_string(kMaxLargoNumero) + " caracteres sin separador: no es un numero";
+        return false;
     }
     *token = std::string_view(buf_.data() + inicio_, i - inicio_);
     inicio_ = i;

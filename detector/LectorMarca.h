@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// Longest text of one number (the "%lf" text of any double has at most 320).
+// Longest text of one number (the "%lf" text of any double has at most 320);
+// the buffer never passes twice this.
 inline constexpr size_t kMaxLargoNumero = size_t{1} << 20;
 
 class LectorMarca {

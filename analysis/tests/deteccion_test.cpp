@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -184,7 +186,8 @@ TEST(DeteccionDeAtaques, CadaCopiaEsLaDeConvertir)
     }
 }
 
-// The own mark stands far out of the null; a mark of another seed does not.
+// The own mark stands far out of the null; a mark of another seed does not;
+// the own mark negated (every value's sign turned) lies as far below it.
 TEST(DeteccionDeAtaques, MarcaPropiaYMarcaNuncaInsertada)
 {
     Carpeta c;
@@ -193,24 +196,105 @@ TEST(DeteccionDeAtaques, MarcaPropiaYMarcaNuncaInsertada)
     }
     fs::rename(c / "mtotal.txt", c / "marca8.txt");
     Marcar(c, "astronaut.bmp", 7);
-    for (const char* marca : {"mtotal.txt", "marca8.txt"}) {
-        SCOPED_TRACE(marca);
-        const bool propia = std::string(marca) == "mtotal.txt";
-        const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", marca, "--sin-ataques", "--csv", "r.csv"});
+    std::string negada;
+    {
+        std::istringstream valores(Leer(c / "mtotal.txt"));
+        for (double v; valores >> v;) {
+            negada += std::to_string(-v) + " ";
+        }
+    }
+    Escribir(c / "negada.txt", negada);
+    struct Caso {
+        const char* marca;
+        double zMin, zMax;
+        const char* veredicto;
+    };
+    for (const Caso& caso : {Caso{"mtotal.txt", 6, 1e9, "marca presente"}, Caso{"marca8.txt", -3, 3, "no detectada"},
+                             Caso{"negada.txt", -1e9, -6, "por debajo del azar"}}) {
+        SCOPED_TRACE(caso.marca);
+        const Ejecucion a =
+            Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", caso.marca, "--sin-ataques", "--csv", "r.csv"});
         ASSERT_EQ(a.estado, 0) << a.error;
         const Tabla t = LeerCsv(c / "r.csv");
         for (const char* transformada : {"inversa", "directa"}) {
             const auto& fila = t.Fila("ninguno", "", transformada);
             const double z = std::stod(fila.at("z"));
-            if (propia) {
-                EXPECT_GE(z, 6) << transformada;
-                EXPECT_EQ(fila.at("veredicto"), "marca presente");
-            } else {
-                EXPECT_LT(std::abs(z), 3) << transformada;
-                EXPECT_EQ(fila.at("veredicto"), "no detectada");
-            }
+            EXPECT_GE(z, caso.zMin) << transformada;
+            EXPECT_LE(z, caso.zMax) << transformada;
+            EXPECT_EQ(fila.at("veredicto"), caso.veredicto) << transformada;
         }
+        EXPECT_EQ(a.salida.find("demasiado pequeña"), std::string::npos);
     }
+}
+
+// Every JPEG 2000 copy reaches the ratio it names within 2 % (the raw size
+// 3 W H over its bytes, razon_real), or is the whole lossless stream, smaller
+// than its budget: then it is the marked image exactly, and the summary says
+// so. Each row of the summary shows its null mean beside its percentage.
+TEST(DeteccionDeAtaques, Jpeg2000ALaRazonQueNombra)
+{
+    Carpeta c;
+    if (!Marcar(c, "astronaut.bmp")) {
+        GTEST_SKIP() << "corpus photo astronaut.bmp absent";
+    }
+    const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "50", "--jp2",
+                                               "2,5,10,20,50,100,3", "--csv", "r.csv"});
+    ASSERT_EQ(a.estado, 0) << a.error;
+    const Tabla t = LeerCsv(c / "r.csv");
+    const double bruto = 512.0 * 512 * 3;
+    const auto par = t.Fila("ninguno", "", "inversa");
+    int enteras = 0;
+    for (const char* razon : {"2", "5", "10", "20", "50", "100", "3"}) {
+        SCOPED_TRACE(razon);
+        const auto fila = t.Fila("jp2", razon, "inversa");
+        const double bytes = std::stod(fila.at("bytes")), r = std::stod(razon);
+        EXPECT_LE(bytes, std::floor(bruto / r));
+        EXPECT_NEAR(std::stod(fila.at("razon_real")), bruto / bytes, 1e-6);
+        const std::string etiqueta = "JPEG 2000 razón " + std::string(razon);
+        if (bytes >= 0.98 * std::floor(bruto / r)) {
+            EXPECT_EQ(a.salida.find("* " + etiqueta + ":"), std::string::npos);
+        } else {
+            ++enteras;
+            for (const char* medida : {"psnr", "ssim_y", "max_dif", "detectados", "porcentaje"}) {
+                EXPECT_EQ(fila.at(medida), par.at(medida)) << medida;
+            }
+            EXPECT_NE(a.salida.find("* " + etiqueta + ": no llega a su razón (" +
+                                    std::to_string(static_cast<int64_t>(bruto / r)) +
+                                    " bytes); es la copia sin pérdidas entera"),
+                      std::string::npos)
+                << a.salida;
+        }
+        // The summary's row: the percentage, then the null mean.
+        const size_t inicio = a.salida.find("  " + etiqueta + " ");
+        ASSERT_NE(inicio, std::string::npos);
+        const std::string linea = a.salida.substr(inicio, a.salida.find('\n', inicio) - inicio);
+        const auto dos = [](const std::string& v) {
+            char texto[32];
+            std::snprintf(texto, sizeof texto, "%.2f %%", std::stod(v));
+            return std::string(texto);
+        };
+        const size_t porcentaje = linea.find(dos(fila.at("porcentaje")));
+        ASSERT_NE(porcentaje, std::string::npos) << linea;
+        const size_t media = linea.find_first_not_of(' ', porcentaje + dos(fila.at("porcentaje")).size());
+        EXPECT_EQ(linea.compare(media, dos(fila.at("nulo_media")).size(), dos(fila.at("nulo_media"))), 0) << linea;
+    }
+    // astronaut's lossless stream takes a ratio of about 2.2: only ratio 2 is the whole stream.
+    EXPECT_EQ(enteras, 1);
+}
+
+// A picture of a few blocks cannot give any verdict: even every block
+// detected stays below the threshold, and the summary says so.
+TEST(DeteccionDeAtaques, ImagenDemasiadoPequenaParaUnVeredicto)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 16, 16, 3, Textura);
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "7", "orig.bmp"}).estado, 0);
+    const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90", "--jp2", ""});
+    ASSERT_EQ(a.estado, 0) << a.error;
+    EXPECT_NE(a.salida.find("    con 4 bloques, ni detectándolos todos se llega a z = 4.00 (como mucho z = "),
+              std::string::npos)
+        << a.salida;
+    EXPECT_NE(a.salida.find("  JPEG calidad 90, inversa: con 4 bloques"), std::string::npos) << a.salida;
 }
 
 }  // namespace
