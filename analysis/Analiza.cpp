@@ -42,8 +42,8 @@ struct Tarea {
 // (see README.md, "Speed and memory"):
 //   1. Jpeg(): while the marked image's planes exist, the JPEG codings, on two
 //      workers;
-//   2. Jp2(): from its 24-bit rows, the JPEG 2000 codings, one at a time, each
-//      on OpenJPEG's threads;
+//   2. Jp2(): from its 24-bit rows, the JPEG 2000 copies, all in one coding
+//      (one quality layer per ratio) on OpenJPEG's threads;
 //   3. Copias(): with the mark, the pair and every copy, decoded one at a time,
 //      analysed on two workers; a JPEG 2000 copy is decoded (on OpenJPEG's
 //      threads) while no other copy is held.
@@ -234,7 +234,7 @@ private:
     }
 
     // The coded copy of attack i, or why there is none. Budgets large enough for
-    // the whole quantised stream give the very same bytes: such a copy is decoded
+    // the whole lossless stream give the very same bytes: such a copy is decoded
     // and analysed once, and counts as done when that one is.
     void Guardar(size_t i, Codificado codificado)
     {
