@@ -753,9 +753,9 @@ int encode_layer_group(Plan plan, const std::vector<int32_t>& budgets, int32_t f
             return 0;
         }
         // Each layer's output against its budget: a budget below the headers
-        // and empty packets leaves the coding; one the library overshot gets
-        // that much less, and the group is coded again (after the last
-        // attempt, such a layer gives no output).
+        // and empty packets gives no output and leaves the coding; one the
+        // library overshot gets that much less, and the group is coded again
+        // (after the last attempt, such a layer gives no output either).
         const int64_t fixed = front + p.header.end + kTilePartHeader + 2;
         const int64_t whole = fixed + layer_data(p, plan.layers);
         std::vector<size_t> next;
@@ -766,7 +766,6 @@ int encode_layer_group(Plan plan, const std::vector<int32_t>& budgets, int32_t f
             const int32_t layers = static_cast<int32_t>(k + 1);
             const int64_t budget = budgets[active[k]];
             if (fixed + layers * p.per_layer > budget) {
-                again = true;
                 continue;
             }
             const int64_t size = fixed + layer_data(p, layers);
@@ -844,6 +843,8 @@ int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSour
         result = encode_layer_group(plan, group, front, made.data() + g, made_lengths.data() + g,
                                     made_whole.data() + g);
     }
+    // Each output takes its block; a budget asked for twice gets a copy.
+    std::vector<bool> taken(distinct.size(), false);
     for (int32_t i = 0; i < count && result == 1; ++i) {
         const auto at = std::lower_bound(distinct.begin(), distinct.end(), budgets[i]);
         if (at == distinct.end() || *at != budgets[i]) {
@@ -853,19 +854,26 @@ int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSour
         if (made[k] == nullptr) {
             continue;
         }
-        outputs[i] = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(made_lengths[k])));
-        if (outputs[i] == nullptr) {
-            result = -2;
-            break;
+        if (!taken[k]) {
+            outputs[i] = made[k];
+            taken[k] = true;
+        } else {
+            outputs[i] = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(made_lengths[k])));
+            if (outputs[i] == nullptr) {
+                result = -2;
+                break;
+            }
+            std::memcpy(outputs[i], made[k], static_cast<size_t>(made_lengths[k]));
         }
-        std::memcpy(outputs[i], made[k], static_cast<size_t>(made_lengths[k]));
         lengths[i] = made_lengths[k];
         if (whole_stream != nullptr) {
             whole_stream[i] = made_whole[k];
         }
     }
-    for (uint8_t* block : made) {
-        std::free(block);
+    for (size_t k = 0; k < made.size(); ++k) {
+        if (!taken[k]) {
+            std::free(made[k]);
+        }
     }
     if (result != 1) {
         for (int32_t i = 0; i < count; ++i) {
