@@ -11,7 +11,10 @@ const QList<QByteArray> kCabecera = {"ataque",     "parametro", "transformada", 
                                      "porcentaje", "nulo_media", "nulo_desv",   "z",       "veredicto"};
 const QStringList kAtaques = {"ninguno", "jpeg", "jpeg_sin_perdidas", "jp2"};
 const QStringList kTransformadas = {"inversa", "directa"};
-const QStringList kVeredictos = {"marca presente", "no concluyente", "sin marca"};
+const QStringList kVeredictos = {"marca presente", "no detectada", "por debajo del azar", "indetectable"};
+// The words of tables saved by earlier versions of analiza, and what they are now.
+const QList<QPair<QString, QString>> kVeredictosAntiguos = {{"no concluyente", "no detectada"},
+                                                           {"sin marca", "indetectable"}};
 
 std::optional<double> Real(const QByteArray& campo)
 {
@@ -38,11 +41,12 @@ std::optional<qint64> Entero(const QByteArray& campo)
     return v;
 }
 
-// Reads one data line into `fila`; returns the cause when it is wrong.
-QString LeerFila(const QList<QByteArray>& campos, FilaAnalisis& fila)
+// Reads one data line of `columnas` fields into `fila` (the columns after
+// the first 15 are not read); returns the cause when it is wrong.
+QString LeerFila(const QList<QByteArray>& campos, qsizetype columnas, FilaAnalisis& fila)
 {
-    if (campos.size() != kCabecera.size())
-        return QStringLiteral("tiene %1 campos y deben ser %2").arg(campos.size()).arg(kCabecera.size());
+    if (campos.size() != columnas)
+        return QStringLiteral("tiene %1 campos y deben ser %2").arg(campos.size()).arg(columnas);
     fila.ataque = QString::fromLatin1(campos[0]);
     if (!kAtaques.contains(fila.ataque))
         return QStringLiteral("el ataque \"%1\" no se conoce").arg(QString::fromUtf8(campos[0]));
@@ -86,6 +90,9 @@ QString LeerFila(const QList<QByteArray>& campos, FilaAnalisis& fila)
     if (fila.detectados > fila.bloques)
         return QStringLiteral("detectados (%1) pasa de bloques (%2)").arg(fila.detectados).arg(fila.bloques);
     fila.veredicto = QString::fromLatin1(campos[14]);
+    for (const auto& [antes, ahora] : kVeredictosAntiguos)
+        if (fila.veredicto == antes)
+            fila.veredicto = ahora;
     if (!kVeredictos.contains(fila.veredicto))
         return QStringLiteral("el veredicto \"%1\" no se conoce").arg(QString::fromUtf8(campos[14]));
     return {};
@@ -125,12 +132,14 @@ std::optional<TablaAnalisis> LeerTablaAnalisis(const QByteArray& texto, QString*
     for (QByteArray& l : lineas)
         if (l.endsWith('\r'))
             l.chop(1);
-    if (lineas[0].split(',') != kCabecera)
+    // Columns added after the first 15 (razon_real, ...) are allowed and not read.
+    const QList<QByteArray> cabecera = lineas[0].split(',');
+    if (cabecera.mid(0, kCabecera.size()) != kCabecera)
         return fallo(1, QStringLiteral("no es la cabecera de la tabla del análisis"));
     TablaAnalisis tabla;
     for (qsizetype i = 1; i < lineas.size(); ++i) {
         FilaAnalisis fila;
-        const QString causa = LeerFila(lineas[i].split(','), fila);
+        const QString causa = LeerFila(lineas[i].split(','), cabecera.size(), fila);
         if (!causa.isEmpty())
             return fallo(i + 1, causa);
         tabla.filas << fila;

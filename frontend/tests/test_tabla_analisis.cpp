@@ -24,17 +24,17 @@ const QByteArray kCabecera = "ataque,parametro,transformada,bytes,psnr,psnr_y,ss
 // crosses the threshold once at ratio 10. Quality 10 has no difference at all.
 const QByteArray kTabla = kCabecera +
     "ninguno,,inversa,1000,48.5,49.25,0.9975,11,60,100,60.000000,45.000000,1.000000,15.000000,marca presente\n"
-    "ninguno,,directa,1000,48.5,49.25,0.9975,11,47,100,47.000000,45.000000,1.000000,2.000000,no concluyente\n"
-    "jpeg,50,inversa,400,33.25,34.5,0.9,40,46,100,46.000000,45.500000,1.250000,0.400000,no concluyente\n"
-    "jpeg,50,directa,400,33.25,34.5,0.9,40,44,100,44.000000,44.000000,1.000000,0.000000,no concluyente\n"
+    "ninguno,,directa,1000,48.5,49.25,0.9975,11,47,100,47.000000,45.000000,1.000000,2.000000,no detectada\n"
+    "jpeg,50,inversa,400,33.25,34.5,0.9,40,46,100,46.000000,45.500000,1.250000,0.400000,no detectada\n"
+    "jpeg,50,directa,400,33.25,34.5,0.9,40,44,100,44.000000,44.000000,1.000000,0.000000,no detectada\n"
     "jpeg,90,inversa,700,44,45,0.99,13,58,100,58.000000,45.000000,1.000000,13.000000,marca presente\n"
-    "jpeg,90,directa,700,44,45,0.99,13,46,100,46.000000,45.000000,1.000000,1.000000,no concluyente\n"
-    "jpeg,10,inversa,100,inf,inf,nan,0,0,100,0.000000,0.000000,0.000000,0.000000,sin marca\n"
-    "jpeg,10,directa,100,inf,inf,nan,0,0,100,0.000000,0.000000,0.000000,0.000000,sin marca\n"
+    "jpeg,90,directa,700,44,45,0.99,13,46,100,46.000000,45.000000,1.000000,1.000000,no detectada\n"
+    "jpeg,10,inversa,100,inf,inf,nan,0,0,100,0.000000,0.000000,0.000000,0.000000,indetectable\n"
+    "jpeg,10,directa,100,inf,inf,nan,0,0,100,0.000000,0.000000,0.000000,0.000000,indetectable\n"
     "jp2,10,inversa,300,40,41,0.98,20,57,100,57.000000,45.000000,1.000000,12.000000,marca presente\n"
     "jp2,10,directa,300,40,41,0.98,20,50,100,50.000000,45.000000,1.000000,5.000000,marca presente\n"
-    "jp2,100,inversa,30,30,31,0.8,60,47,100,47.000000,45.000000,1.000000,2.000000,no concluyente\n"
-    "jp2,100,directa,30,30,31,0.8,60,45,100,45.000000,45.000000,1.000000,0.000000,no concluyente\n";
+    "jp2,100,inversa,30,30,31,0.8,60,47,100,47.000000,45.000000,1.000000,2.000000,no detectada\n"
+    "jp2,100,directa,30,30,31,0.8,60,45,100,45.000000,45.000000,1.000000,0.000000,no detectada\n";
 
 TablaAnalisis Leer(const QByteArray& texto)
 {
@@ -79,6 +79,20 @@ TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
         EXPECT_TRUE(std::isnan(jpeg[2]->ssimY));
         EXPECT_EQ(t.Ataques("jp2", "inversa").size(), 2);
     }
+    // The words of earlier versions read as today's; columns after the first 15
+    // (such as razon_real) are allowed.
+    const TablaAnalisis antigua = Leer(kCabecera + "ninguno,,inversa,1,1,1,1,1,0,2,0,0,0,0,sin marca\n"
+                                                   "ninguno,,directa,1,1,1,1,1,1,2,50,45,1,5,no concluyente\n");
+    EXPECT_EQ(antigua.Par("inversa")->veredicto, "indetectable");
+    EXPECT_EQ(antigua.Par("directa")->veredicto, "no detectada");
+    QByteArray masColumnas = kCabecera;
+    masColumnas.replace("veredicto\n", "veredicto,razon_real\n");
+    const TablaAnalisis nueva = Leer(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,-5,por debajo del azar,3.5\n");
+    EXPECT_EQ(nueva.Par("inversa")->veredicto, "por debajo del azar");
+    EXPECT_EQ(TextoVeredicto(nueva.Par("inversa")->veredicto), "Por debajo del azar");
+    QString error;
+    EXPECT_FALSE(LeerTablaAnalisis(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n", &error));
+    EXPECT_EQ(error, "línea 2: tiene 15 campos y deben ser 16");
     EXPECT_EQ(TextoNumero(std::numeric_limits<double>::infinity(), 2), "∞");
     EXPECT_EQ(TextoNumero(-std::numeric_limits<double>::infinity(), 2), "-∞");
     EXPECT_EQ(TextoNumero(std::nan(""), 4), "no calculable");
@@ -262,7 +276,7 @@ TEST(GraficoRobustez, DrawsOnePointPerRowTheNullBandAndTheVerdictChanges)
     // ratio 100, directa rises at 10 and falls at 100.
     EXPECT_EQ(Puntos(jpeg.Cambios()), (QList<QPointF>{{50, 46}, {10, 0}, {10, 0}}));
     EXPECT_EQ(Puntos(jp2.Cambios()), (QList<QPointF>{{100, 47}, {10, 50}, {100, 45}}));
-    EXPECT_EQ(jpeg.Fila(jpeg.Cambios(), 0)->veredicto, "no concluyente");
+    EXPECT_EQ(jpeg.Fila(jpeg.Cambios(), 0)->veredicto, "no detectada");
     EXPECT_EQ(jp2.Fila(jp2.Cambios(), 1)->transformada, "directa");
 
     EXPECT_EQ(Puntos(jpeg.Psnr()), (QList<QPointF>{{100, 48.5}, {90, 44}, {50, 33.25}}));
