@@ -4,6 +4,7 @@
 #include "Espera.h"
 #include "Ejecutor.h"
 #include "FormAnalisis.h"
+#include "FicheroTrabajo.h"
 #include "FicherosTexto.h"
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
