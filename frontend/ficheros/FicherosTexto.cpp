@@ -1,5 +1,6 @@
 #include "FicherosTexto.h"
 
+#include "Entorno.h"
 #include <QFile>
 #include <QStringDecoder>
 #include <cstring>

@@ -5,12 +5,12 @@
 // Latin-1, which is read as such.
 #pragma once
 
-#include "Entorno.h"
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 class QFileDevice;
+struct Entorno;
 
 // Puts CR LF after every line of a text given a piece at a time. It works on
 // the bytes: CR and LF are the same bytes in ASCII, UTF-8 and Latin-1, and
