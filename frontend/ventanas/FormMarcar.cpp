@@ -4,7 +4,6 @@
 #include "Espera.h"
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
-#include "MDIForm1.h"
 #include "Reemplazar.h"
 #include "Twips.h"
 #include <QFile>
@@ -27,7 +26,7 @@ int BitsPorPixel(const QString& ruta)
 
 } // namespace
 
-FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kDisenoTwips)
+FormMarcar::FormMarcar(Principal& principal) : Formulario(principal, "Marcar", kDisenoTwips)
 {
     const QFont cabecera = Fuente("MS Sans Serif", 13.5, true);
     const QFont ruta = Fuente("Arial", 8.25, true);
@@ -52,10 +51,10 @@ FormMarcar::FormMarcar(MDIForm1& principal) : Formulario(principal, "Marcar", kD
 
 void FormMarcar::AlCargar()
 {
-    principal_.mnuItemAbrir->setEnabled(true);
-    principal_.mnuItemCerrar->setEnabled(false);
-    principal_.ventanas.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::Imagen, Ventana::Salida,
-                                   Ventana::MostrarPasos, Ventana::PasosDesmarcar});
+    principal_.HabilitarAbrir(true);
+    principal_.HabilitarCerrar(false);
+    ventanas_.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::Imagen, Ventana::Salida,
+                         Ventana::MostrarPasos, Ventana::PasosDesmarcar});
 }
 
 void FormMarcar::AlDescargar()

@@ -1,10 +1,8 @@
 #include "FicherosTexto.h"
 
+#include "Entorno.h"
 #include <QFile>
 #include <QStringDecoder>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
 #include <vector>
@@ -239,34 +237,4 @@ bool CopiarFicheroTexto(const Entorno& entorno, const QString& fichero, QFileDev
             break;
     }
     return true;
-}
-
-bool EscribirFicheroTrabajo(const QString& ruta, std::initializer_list<QByteArrayView> trozos, QString& error)
-{
-    const auto escribir = [&trozos](QFile& f) {
-        for (QByteArrayView t : trozos)
-            if (f.write(t.data(), t.size()) != t.size())
-                return false;
-        return f.flush();
-    };
-    QTemporaryFile temporal(ruta + QStringLiteral(".XXXXXX"));
-    if (temporal.open()) {
-        if (!escribir(temporal)) {
-            error = temporal.errorString();
-            return false;
-        }
-        temporal.close();
-        if (std::rename(QFile::encodeName(temporal.fileName()).constData(), QFile::encodeName(ruta).constData()) !=
-            0) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        temporal.setAutoRemove(false);
-        return true;
-    }
-    QFile directo(ruta);
-    if (directo.open(QIODevice::WriteOnly | QIODevice::Truncate) && escribir(directo))
-        return true;
-    error = directo.errorString();
-    return false;
 }

@@ -3,6 +3,7 @@
 // unquoted or double-quoted command line.
 #include "Apoyo.h"
 #include "Ejecutor.h"
+#include "FicheroTrabajo.h"
 #include "Guiones.h"
 #include <QDir>
 #include <QFile>
@@ -210,6 +211,29 @@ TEST(GuionesPosix, TheRealEmbedderAndDetectorRunThroughTheirScripts)
     ASSERT_EQ(mensajes.textos.size(), 1);
     EXPECT_TRUE(mensajes.textos[0].contains("24 bpp")) << mensajes.textos[0].toStdString();
     EXPECT_FALSE(QFile::exists(carpeta.Trabajo("res.txt"))) << "the old result is gone";
+}
+
+// A work file takes its place whole: a tool that has the old one open keeps
+// reading the old bytes, nothing is left beside it, and a folder that is gone
+// gives a cause.
+TEST(FicheroTrabajo, TakesItsPlaceWhole)
+{
+    CarpetaAplicacion carpeta;
+    const QString ruta = carpeta.Trabajo("mtotal.txt");
+    Crear(ruta, "la marca de antes");
+    QFile abierta(ruta);
+    ASSERT_TRUE(abierta.open(QIODevice::ReadOnly));
+    const QStringList antes = QDir(carpeta.Trabajo()).entryList(QDir::Files | QDir::Hidden);
+    QString error;
+    ASSERT_TRUE(EscribirFicheroTrabajo(ruta, {"0.1 -0.2", "\r\n"}, error)) << error.toStdString();
+    EXPECT_EQ(abierta.readAll(), "la marca de antes");
+    QFile nueva(ruta);
+    ASSERT_TRUE(nueva.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nueva.readAll(), "0.1 -0.2\r\n");
+    EXPECT_EQ(QDir(carpeta.Trabajo()).entryList(QDir::Files | QDir::Hidden), antes);
+
+    EXPECT_FALSE(EscribirFicheroTrabajo(carpeta.Trabajo("no_existe/res.txt"), {"1"}, error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

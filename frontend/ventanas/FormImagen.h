@@ -9,7 +9,7 @@ class FormImagen : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Imagen;
     static constexpr QSize kDisenoTwips{3915, 3840};  // the client area
-    explicit FormImagen(MDIForm1& principal);
+    explicit FormImagen(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
     void AlDescargar() override;

@@ -1,9 +1,8 @@
 #include "FormImagen.h"
 
 #include "Controles.h"
-#include "MDIForm1.h"
 
-FormImagen::FormImagen(MDIForm1& principal) : Formulario(principal, "Imagen", kDisenoTwips)
+FormImagen::FormImagen(Principal& principal) : Formulario(principal, "Imagen", kDisenoTwips)
 {
     Picture1 = CrearCajaImagen(this, 0, 0, 4000, 3840);
     Picture1->setAccessibleName(Caption());
@@ -12,11 +11,11 @@ FormImagen::FormImagen(MDIForm1& principal) : Formulario(principal, "Imagen", kD
 
 void FormImagen::AlCargar()
 {
-    principal_.mnuItemAbrir->setEnabled(false);
-    principal_.mnuItemCerrar->setEnabled(false);
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
     principal_.SetCaption("Ridaver QVE");
-    principal_.ventanas.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::MostrarPasos, Ventana::Salida,
-                                   Ventana::Marcar, Ventana::PasosDesmarcar});
+    ventanas_.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::MostrarPasos, Ventana::Salida,
+                         Ventana::Marcar, Ventana::PasosDesmarcar});
 }
 
 void FormImagen::AlDescargar()

@@ -5,7 +5,6 @@
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "FormDesmarcar.h"
-#include "MDIForm1.h"
 #include "Twips.h"
 #include <QPushButton>
 
@@ -90,7 +89,7 @@ bool EnElPaso(const Paso& p, int caja)
 
 } // namespace
 
-FormPasosDesmarcar::FormPasosDesmarcar(MDIForm1& principal)
+FormPasosDesmarcar::FormPasosDesmarcar(Principal& principal)
     : Formulario(principal, "Muestra Pasos", kDisenoTwips)
 {
     const QFont caption = Fuente("Arial", 12, true);
@@ -161,8 +160,8 @@ FormPasosDesmarcar::FormPasosDesmarcar(MDIForm1& principal)
 
 void FormPasosDesmarcar::AlCargar()
 {
-    principal_.mnuItemAbrir->setEnabled(false);
-    principal_.mnuItemCerrar->setEnabled(false);
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
     Empezar(1);
 }
 
@@ -174,7 +173,7 @@ void FormPasosDesmarcar::AlDescargar()
     principal_.HabilitarAplicaciones();
     estado_.pasoDesmarcar = 1;
     // The detector's output is deleted below: nothing is left to show.
-    if (FormDesmarcar* reconocer = principal_.ventanas.SiCargada<FormDesmarcar>())
+    if (FormDesmarcar* reconocer = ventanas_.SiCargada<FormDesmarcar>())
         reconocer->OcultarResultados();
     BorrarFicherosAuxiliares(estado_.entorno);
 }

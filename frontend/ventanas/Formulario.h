@@ -4,17 +4,18 @@
 // loads it afresh. Loading does not show it: Show() does.
 #pragma once
 
+#include "EstadoCompartido.h"
+#include "Principal.h"
+#include "RegistroVentanas.h"
 #include "Ventanas.h"
 #include <QWidget>
 
-class MDIForm1;
-struct EstadoCompartido;
 class QMdiSubWindow;
 
 class Formulario : public QWidget {
 public:
     // disenoTwips is the client area of the window (width x height in twips).
-    Formulario(MDIForm1& principal, const QString& caption, QSize disenoTwips);
+    Formulario(Principal& principal, const QString& caption, QSize disenoTwips);
 
     virtual Ventana Id() const = 0;
     // The load step: runs once each time the window is loaded.
@@ -45,8 +46,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-    MDIForm1& principal_;
+    Principal& principal_;
     EstadoCompartido& estado_;
+    RegistroVentanas& ventanas_;
 
 private:
     // Gives the keyboard focus to the first visible, enabled button, or to the window.

@@ -19,7 +19,7 @@ public:
     static constexpr QSize kDisenoTwips{15240, 10680};  // the client area
     static constexpr int kUltimoPaso = 5;
 
-    explicit FormPasosDesmarcar(MDIForm1& principal);
+    explicit FormPasosDesmarcar(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
     void AlDescargar() override;

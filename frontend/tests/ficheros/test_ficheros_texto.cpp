@@ -3,7 +3,6 @@
 #include "Controles.h"
 #include "DialogoComun.h"
 #include "FicherosTexto.h"
-#include <QDir>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,29 +84,6 @@ TEST(FicherosTexto, ACopyInPiecesIsTheWholeFileAsItIsReadPlusItsTail)
     EXPECT_FALSE(nada.exists()) << "nothing is written when the file cannot be read";
     ASSERT_EQ(mensajes.textos.size(), 1);
     EXPECT_TRUE(mensajes.textos[0].startsWith("No se puede leer el fichero \"" + carpeta.Trabajo("no_existe.txt")));
-}
-
-// A work file takes its place whole: a tool that has the old one open keeps
-// reading the old bytes, nothing is left beside it, and a folder that is gone
-// gives a cause.
-TEST(FicherosTexto, AWorkFileTakesItsPlaceWhole)
-{
-    CarpetaAplicacion carpeta;
-    const QString ruta = carpeta.Trabajo("mtotal.txt");
-    Crear(ruta, "la marca de antes");
-    QFile abierta(ruta);
-    ASSERT_TRUE(abierta.open(QIODevice::ReadOnly));
-    const QStringList antes = QDir(carpeta.Trabajo()).entryList(QDir::Files | QDir::Hidden);
-    QString error;
-    ASSERT_TRUE(EscribirFicheroTrabajo(ruta, {"0.1 -0.2", "\r\n"}, error)) << error.toStdString();
-    EXPECT_EQ(abierta.readAll(), "la marca de antes");
-    QFile nueva(ruta);
-    ASSERT_TRUE(nueva.open(QIODevice::ReadOnly));
-    EXPECT_EQ(nueva.readAll(), "0.1 -0.2\r\n");
-    EXPECT_EQ(QDir(carpeta.Trabajo()).entryList(QDir::Files | QDir::Hidden), antes);
-
-    EXPECT_FALSE(EscribirFicheroTrabajo(carpeta.Trabajo("no_existe/res.txt"), {"1"}, error));
-    EXPECT_FALSE(error.isEmpty());
 }
 
 // A tool's file comes from the work folder, formula.txt from beside the tools.

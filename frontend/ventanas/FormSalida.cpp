@@ -2,7 +2,6 @@
 
 #include "Controles.h"
 #include "Espera.h"
-#include "MDIForm1.h"
 #include "Twips.h"
 #include <QPainter>
 #include <QRandomGenerator>
@@ -57,7 +56,7 @@ QImage Marca()
 
 } // namespace
 
-FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", kDisenoTwips)
+FormSalida::FormSalida(Principal& principal) : Formulario(principal, "Salida", kDisenoTwips)
 {
     const QFont cabecera = Fuente("MS Sans Serif", 12, true);
     const QFont texto = Fuente("Arial", 9.75, false);
@@ -82,8 +81,8 @@ FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", kD
 
 void FormSalida::AlCargar()
 {
-    principal_.mnuItemAbrir->setEnabled(false);
-    principal_.mnuItemCerrar->setEnabled(false);
-    principal_.ventanas.Descargar({Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                                   Ventana::Desmarcar, Ventana::PasosDesmarcar});
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
+    ventanas_.Descargar({Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
+                         Ventana::Desmarcar, Ventana::PasosDesmarcar});
 }

@@ -13,7 +13,7 @@ class FormConvertir1 : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Convertir1;
     static constexpr QSize kDisenoTwips{15480, 10440};  // the client area
-    explicit FormConvertir1(MDIForm1& principal);
+    explicit FormConvertir1(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
     void AlDescargar() override;

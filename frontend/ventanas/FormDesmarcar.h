@@ -16,7 +16,7 @@ class FormDesmarcar : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Desmarcar;
     static constexpr QSize kDisenoTwips{15480, 9960};  // the client area
-    explicit FormDesmarcar(MDIForm1& principal);
+    explicit FormDesmarcar(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
     void AlDescargar() override;

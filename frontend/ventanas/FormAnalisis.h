@@ -38,7 +38,7 @@ class FormAnalisis : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Analisis;
     static constexpr QSize kDisenoTwips{15480, 10680};  // the client area
-    explicit FormAnalisis(MDIForm1& principal);
+    explicit FormAnalisis(Principal& principal);
     ~FormAnalisis() override;
     Ventana Id() const override { return kId; }
     void AlCargar() override;

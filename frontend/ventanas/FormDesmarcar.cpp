@@ -4,10 +4,10 @@
 #include "Espera.h"
 #include "Ejecutor.h"
 #include "FormAnalisis.h"
+#include "FicheroTrabajo.h"
 #include "FicherosTexto.h"
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
-#include "MDIForm1.h"
 #include "Twips.h"
 #include <QFile>
 
@@ -43,7 +43,7 @@ bool EscribirMtotal(const Entorno& e, const QByteArray& textoMarca)
 
 } // namespace
 
-FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desmarcar Imagen", kDisenoTwips)
+FormDesmarcar::FormDesmarcar(Principal& principal) : Formulario(principal, "Desmarcar Imagen", kDisenoTwips)
 {
     const QFont titulo = Fuente("Arial", 12, true);
     Shape1 = CrearRectangulo(this, 240, 1680, 5295, 5295);
@@ -106,7 +106,7 @@ FormDesmarcar::FormDesmarcar(MDIForm1& principal) : Formulario(principal, "Desma
     connect(Command10, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
     // The analysis takes the three files as they stand; its load step closes this window.
     connect(CommandAnalizar, &QPushButton::clicked, this,
-            ConEspera(this, [this] { principal_.ventanas.Obtener<FormAnalisis>()->Show(); }));
+            ConEspera(this, [this] { ventanas_.Obtener<FormAnalisis>()->Show(); }));
 }
 
 void FormDesmarcar::AlCargar()
@@ -116,10 +116,10 @@ void FormDesmarcar::AlCargar()
     estado_.rutaMarca.clear();
     estado_.textoMarca.clear();
     Text1->SetText({});
-    principal_.mnuItemAbrir->setEnabled(false);
-    principal_.mnuItemCerrar->setEnabled(false);
-    principal_.ventanas.Descargar({Ventana::Convertir1, Ventana::Imagen, Ventana::MostrarPasos, Ventana::Salida,
-                                   Ventana::Marcar, Ventana::PasosDesmarcar});
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
+    ventanas_.Descargar({Ventana::Convertir1, Ventana::Imagen, Ventana::MostrarPasos, Ventana::Salida,
+                         Ventana::Marcar, Ventana::PasosDesmarcar});
 }
 
 void FormDesmarcar::AlDescargar()
@@ -128,11 +128,11 @@ void FormDesmarcar::AlDescargar()
     estado_.CommonDialog1.FileName.clear();
     // The mark is tens of megabytes for a large picture and no window shows it now.
     estado_.textoMarca.clear();
-    if (FormMostrarPasos* pasos = principal_.ventanas.SiCargada<FormMostrarPasos>())
+    if (FormMostrarPasos* pasos = ventanas_.SiCargada<FormMostrarPasos>())
         pasos->Hide();
     // The steps viewer shows this window's recognition: it closes with it,
     // and its closing step deletes the detector's output.
-    principal_.ventanas.Descargar(Ventana::PasosDesmarcar);
+    ventanas_.Descargar(Ventana::PasosDesmarcar);
     principal_.HabilitarAplicaciones();
     Hide();
 }
@@ -242,7 +242,7 @@ void FormDesmarcar::Reconocer()
 {
     // The open viewer shows the previous recognition, whose files are about to
     // be replaced: it closes first (its closing step hides the two buttons).
-    principal_.ventanas.Descargar(Ventana::PasosDesmarcar);
+    ventanas_.Descargar(Ventana::PasosDesmarcar);
     OcultarResultados();
     if (!ReconocerMarca())
         return;
@@ -275,8 +275,8 @@ bool FormDesmarcar::ReconocerMarca()
 void FormDesmarcar::VerPasos(bool resultados)
 {
     // A viewer already open is set back to where a new one starts.
-    const bool abierta = principal_.ventanas.SiCargada<FormPasosDesmarcar>() != nullptr;
-    FormPasosDesmarcar* pasos = principal_.ventanas.Obtener<FormPasosDesmarcar>();
+    const bool abierta = ventanas_.SiCargada<FormPasosDesmarcar>() != nullptr;
+    FormPasosDesmarcar* pasos = ventanas_.Obtener<FormPasosDesmarcar>();
     if (resultados)
         pasos->Empezar(FormPasosDesmarcar::kUltimoPaso);
     else if (abierta)

@@ -16,7 +16,7 @@ public:
     explicit RegistroVentanas(QMdiArea* area) : area_(area) {}
     ~RegistroVentanas();
 
-    // Tells how a window is created; T(MDIForm1&) builds it at its design state.
+    // Tells how a window is created; T(Principal&) builds it at its design state.
     void Registrar(Ventana v, std::function<Formulario*()> crear) { fabricas_[v] = std::move(crear); }
 
     // Returns the window if it is loaded, or nullptr (never loads it).

@@ -5,13 +5,12 @@
 // Latin-1, which is read as such.
 #pragma once
 
-#include "Entorno.h"
 #include <QByteArray>
 #include <QString>
-#include <initializer_list>
 #include <optional>
 
 class QFileDevice;
+struct Entorno;
 
 // Puts CR LF after every line of a text given a piece at a time. It works on
 // the bytes: CR and LF are the same bytes in ASCII, UTF-8 and Latin-1, and
@@ -49,12 +48,3 @@ std::optional<QByteArray> CargarTextoMarca(const Entorno& entorno, const QString
 // more memory than a piece. Returns true, or false after a message naming the
 // file that could not be read or written and the cause.
 bool CopiarFicheroTexto(const Entorno& entorno, const QString& fichero, QFileDevice& destino, QByteArrayView cola);
-
-// Writes a file of the work folder (a script, the mark the detector reads)
-// from its pieces: into a temporary file beside it that then takes its place,
-// so a tool never reads it half written and a failure leaves the old one;
-// where no file can be made beside it, over the file itself. It is not forced
-// to disk: the work folder lives only as long as the workbench that made it,
-// and a sync costs tenths of a second while other programs write. Returns
-// true, or false with the cause in error.
-bool EscribirFicheroTrabajo(const QString& ruta, std::initializer_list<QByteArrayView> trozos, QString& error);

@@ -1,7 +1,7 @@
 #include "Formulario.h"
 
 #include "Espera.h"
-#include "MDIForm1.h"
+#include "RegistroVentanas.h"
 #include "Twips.h"
 #include <QDropEvent>
 #include <QMdiArea>
@@ -21,8 +21,8 @@ QString FicheroArrastrado(const QMimeData* datos)
 
 } // namespace
 
-Formulario::Formulario(MDIForm1& principal, const QString& caption, QSize disenoTwips)
-    : principal_(principal), estado_(principal.estado), caption_(caption)
+Formulario::Formulario(Principal& principal, const QString& caption, QSize disenoTwips)
+    : principal_(principal), estado_(principal.Estado()), ventanas_(principal.Ventanas()), caption_(caption)
 {
     diseno_ = QSize(TwipsAPixeles(disenoTwips.width()), TwipsAPixeles(disenoTwips.height()));
     resize(diseno_);
@@ -113,5 +113,5 @@ QString Formulario::Caption() const
 
 void Formulario::Unload()
 {
-    principal_.ventanas.Descargar(Id());
+    ventanas_.Descargar(Id());
 }

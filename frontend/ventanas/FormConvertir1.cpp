@@ -3,11 +3,10 @@
 #include "Controles.h"
 #include "Espera.h"
 #include "Ejecutor.h"
-#include "MDIForm1.h"
 #include "Reemplazar.h"
 #include "Twips.h"
 
-FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Convertir", kDisenoTwips)
+FormConvertir1::FormConvertir1(Principal& principal) : Formulario(principal, "Convertir", kDisenoTwips)
 {
     const QFont cabecera = Fuente("MS Sans Serif", 13.5, true);
     const QFont ruta = Fuente("Arial", 8.25, true);
@@ -31,18 +30,18 @@ FormConvertir1::FormConvertir1(MDIForm1& principal) : Formulario(principal, "Con
 
 void FormConvertir1::AlCargar()
 {
-    principal_.mnuItemAbrir->setEnabled(true);
-    principal_.mnuItemCerrar->setEnabled(false);
-    principal_.ventanas.Descargar({Ventana::Imagen, Ventana::Salida, Ventana::Marcar, Ventana::MostrarPasos,
-                                   Ventana::Desmarcar, Ventana::PasosDesmarcar});
+    principal_.HabilitarAbrir(true);
+    principal_.HabilitarCerrar(false);
+    ventanas_.Descargar({Ventana::Imagen, Ventana::Salida, Ventana::Marcar, Ventana::MostrarPasos,
+                         Ventana::Desmarcar, Ventana::PasosDesmarcar});
 }
 
 void FormConvertir1::AlDescargar()
 {
     principal_.SetCaption("Ridaver QVE");
     estado_.CommonDialog1.FileName.clear();
-    principal_.mnuItemCerrar->setEnabled(false);
-    principal_.mnuItemAbrir->setEnabled(false);
+    principal_.HabilitarCerrar(false);
+    principal_.HabilitarAbrir(false);
     Hide();
 }
 

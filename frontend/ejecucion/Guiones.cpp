@@ -1,6 +1,6 @@
 #include "Guiones.h"
 
-#include "FicherosTexto.h"
+#include "FicheroTrabajo.h"
 
 #include <QFile>
 

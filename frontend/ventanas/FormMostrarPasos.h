@@ -17,7 +17,7 @@ class FormMostrarPasos : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::MostrarPasos;
     static constexpr QSize kDisenoTwips{15240, 10680};  // the client area
-    explicit FormMostrarPasos(MDIForm1& principal);
+    explicit FormMostrarPasos(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
     void AlDescargar() override;

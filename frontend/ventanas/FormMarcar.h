@@ -19,7 +19,7 @@ class FormMarcar : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Marcar;
     static constexpr QSize kDisenoTwips{15360, 10200};  // the client area
-    explicit FormMarcar(MDIForm1& principal);
+    explicit FormMarcar(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
     void AlDescargar() override;

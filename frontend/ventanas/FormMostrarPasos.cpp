@@ -5,7 +5,6 @@
 #include "Ejecutor.h"
 #include "FicherosTexto.h"
 #include "FormMarcar.h"
-#include "MDIForm1.h"
 #include "Reemplazar.h"
 #include "Twips.h"
 
@@ -90,7 +89,7 @@ constexpr int kAnchoDerecha = 6360;
 
 } // namespace
 
-FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, "Muestra Pasos", kDisenoTwips)
+FormMostrarPasos::FormMostrarPasos(Principal& principal) : Formulario(principal, "Muestra Pasos", kDisenoTwips)
 {
     const QFont caption = Fuente("Arial", 12, true);
     const QFont matriz = FuenteMatriz();
@@ -147,10 +146,10 @@ FormMostrarPasos::FormMostrarPasos(MDIForm1& principal) : Formulario(principal, 
 void FormMostrarPasos::AlCargar()
 {
     estado_.pasoMarcar = 1;
-    principal_.mnuItemAbrir->setEnabled(false);
-    principal_.mnuItemCerrar->setEnabled(false);
-    principal_.ventanas.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::Imagen, Ventana::Salida,
-                                   Ventana::Marcar, Ventana::PasosDesmarcar});
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
+    ventanas_.Descargar({Ventana::Desmarcar, Ventana::Convertir1, Ventana::Imagen, Ventana::Salida,
+                         Ventana::Marcar, Ventana::PasosDesmarcar});
 }
 
 void FormMostrarPasos::AlDescargar()

@@ -5,7 +5,6 @@
 #include "Espera.h"
 #include "FormDesmarcar.h"
 #include "GraficoRobustez.h"
-#include "MDIForm1.h"
 #include "Reemplazar.h"
 #include "Twips.h"
 #include <QFileInfo>
@@ -97,7 +96,7 @@ void ImagenAnalisis::keyPressEvent(QKeyEvent* e)
         QLabel::keyPressEvent(e);
 }
 
-FormAnalisis::FormAnalisis(MDIForm1& principal) : Formulario(principal, "Análisis de la marca", kDisenoTwips)
+FormAnalisis::FormAnalisis(Principal& principal) : Formulario(principal, "Análisis de la marca", kDisenoTwips)
 {
     CrearControles();
     ActualizarBotones();
@@ -256,7 +255,7 @@ void FormAnalisis::AlCargar()
 {
     // The files to start with: the recognition window's three choices when it
     // is open, else the files of the last marking that are still there.
-    if (principal_.ventanas.SiCargada<FormDesmarcar>()) {
+    if (ventanas_.SiCargada<FormDesmarcar>()) {
         Elegir({estado_.rutaOriginal, estado_.rutaMarcada, estado_.rutaMarca});
     } else {
         QStringList rutas;
@@ -265,11 +264,11 @@ void FormAnalisis::AlCargar()
             rutas << (QFileInfo::exists(r) ? r : QString());
         Elegir(rutas);
     }
-    principal_.mnuItemAbrir->setEnabled(false);
-    principal_.mnuItemCerrar->setEnabled(false);
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
     principal_.SetCaption("Ridaver QVE");
-    principal_.ventanas.Descargar({Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                                   Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida});
+    ventanas_.Descargar({Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
+                         Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida});
 }
 
 void FormAnalisis::AlDescargar()

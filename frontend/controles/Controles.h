@@ -2,7 +2,7 @@
 // multi-line text boxes and picture boxes.
 #pragma once
 
-#include "Entorno.h"
+#include "Servicios.h"
 #include <QAbstractScrollArea>
 #include <QFrame>
 #include <QImage>

@@ -10,7 +10,7 @@ class FormSalida : public Formulario {
 public:
     static constexpr Ventana kId = Ventana::Salida;
     static constexpr QSize kDisenoTwips{7200, 6240};  // the client area
-    explicit FormSalida(MDIForm1& principal);
+    explicit FormSalida(Principal& principal);
     Ventana Id() const override { return kId; }
     void AlCargar() override;
 
