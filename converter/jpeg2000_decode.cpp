@@ -11,9 +11,11 @@
 
 #include "fuzz/limited_readers.h"
 #include "jp2_boxes.h"
+#include "jp2_colour.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
 #include "jpeg2000_threads.h"
+#include "read_limits.h"
 
 namespace {
 
@@ -216,6 +218,11 @@ int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out)
     return decode_jpeg2000_limited(data, length, out, kJpeg2000MaxSamples);
 }
 
+int decode_jpeg2000_file_data(const uint8_t* data, int64_t length, PlanarImage** out)
+{
+    return decode_jpeg2000_limited(data, length, out, std::min(kJpeg2000MaxSamples, samples_allowed(length)));
+}
+
 int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length)
 {
     if (file == nullptr || bytes == nullptr || length == nullptr) {
@@ -254,7 +261,12 @@ int read_jpeg2000_file(FILE* file, PlanarImage** out)
     if (read != 0) {
         return read;
     }
-    const int result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
+    int result = decode_jpeg2000_file_data(bytes, length, out) > 0 ? 0 : -1;
+    if (result == 0 && check_jp2_header(bytes, length, **out) != 0) {
+        free_image(*out);
+        *out = nullptr;
+        result = -1;
+    }
     std::free(bytes);
     return result;
 }
