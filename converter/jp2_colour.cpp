@@ -59,9 +59,9 @@ struct ColourSpec {
 
 struct HeaderBoxes {
     bool jp2 = false;  // a JP2 file, not a bare code stream
-    int64_t height = 0;  // of the image header
+    bool has_image_header = false;
+    int64_t height = 0;
     int64_t width = 0;
-    int32_t components = 0;
     bool has_palette = false;
     Palette palette;
     bool has_mapping = false;
@@ -178,9 +178,9 @@ void read_colour(const uint8_t* p, int64_t size, ColourSpec* colour)
 }
 
 // The boxes of the JP2 header of data[0, length): 0 and *boxes (nothing for a bare
-// code stream); -1 a JP2 file laid out otherwise than the format requires (the
+// code stream); -1 a JP2 file laid out otherwise than JP2 readers require (the
 // file type box second, a header box before the code stream box, an image header
-// first in it, every box within its box); -6 a colour box that cannot be read.
+// in it, every box within its box); -6 a colour box that cannot be read.
 int read_header_boxes(const uint8_t* data, int64_t length, HeaderBoxes* boxes)
 {
     const int64_t stream = find_jp2_codestream(data, length);
@@ -204,13 +204,13 @@ int read_header_boxes(const uint8_t* data, int64_t length, HeaderBoxes* boxes)
         }
         const uint8_t* p = data + box.content;
         const int64_t size = box.end - box.content;
-        if (pos == header.content) {
-            if (box.type != kImageHeader || size < 14) {
+        if (box.type == kImageHeader && !boxes->has_image_header) {
+            if (size < 14) {
                 return -1;
             }
+            boxes->has_image_header = true;
             boxes->height = read_u32be(p);
             boxes->width = read_u32be(p + 4);
-            boxes->components = read_u16be(p + 8);
         } else if (box.type == kPalette && !boxes->has_palette) {
             boxes->has_palette = true;
             if (!read_palette(p, size, &boxes->palette)) {
@@ -230,7 +230,7 @@ int read_header_boxes(const uint8_t* data, int64_t length, HeaderBoxes* boxes)
             read_colour(p, size, &boxes->colour);
         }
     }
-    return header.content < header.end ? 0 : -1;
+    return boxes->has_image_header ? 0 : -1;
 }
 
 // The colour channels as cdef orders them: true and their indices, red (or grey
@@ -265,7 +265,7 @@ bool colour_order(const std::vector<Channel>& channels, int32_t channel_count, s
 }
 
 // 0 when the header boxes fit the picture decoded from the code stream; -1 an
-// image header of another size or component count; -6 a palette without its
+// image header of another size; -6 a palette without its
 // mapping or the other way round, a mapping to a component or palette column that
 // does not exist, a channel definition beyond the channels or contradicting
 // another.
@@ -274,8 +274,7 @@ int check_fit(const HeaderBoxes& boxes, const PlanarImage& image)
     if (!boxes.jp2) {
         return 0;
     }
-    if (boxes.width != int64_t{image.x_end} - image.x_origin || boxes.height != int64_t{image.y_end} - image.y_origin ||
-        boxes.components != image.plane_count) {
+    if (boxes.width != int64_t{image.x_end} - image.x_origin || boxes.height != int64_t{image.y_end} - image.y_origin) {
         return -1;
     }
     if (boxes.has_palette != boxes.has_mapping) {

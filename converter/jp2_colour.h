@@ -36,10 +36,10 @@ enum class Jp2Colour {
 // Checks the JP2 header of the file in data[0, length) against `image`, the
 // picture decoded from its code stream, as a JP2 reader must before it trusts the
 // boxes: 0 for a bare code stream or a header that fits; -1 a JP2 file laid out
-// otherwise than the format requires (the file type box second, a header box
-// before the code stream box with the image header first in it, every box within
-// its box) or whose image header gives another size or component count than the
-// code stream; -6 colour boxes that are damaged or do not fit the code stream (a
+// otherwise than JP2 readers require (the file type box second, a header box
+// before the code stream box with an image header in it, every box within its
+// box) or whose image header gives another width or height than the code stream;
+// -6 colour boxes that are damaged or do not fit the code stream (a
 // palette without its mapping or the other way round, a mapping to a component or
 // palette column that does not exist, a channel definition beyond the channels, a
 // colour channel defined twice, colours that are not 1 to their count). What the
