@@ -157,25 +157,27 @@ bool have_reference_decoder()
     return std::string(QVE_OPJ_DECOMPRESS).size() > 0 && fs::exists(QVE_OPJ_DECOMPRESS);
 }
 
-ImageOwner reference_decode(const fs::path& input, const fs::path& work_dir)
+bool reference_decodes(const fs::path& input, const fs::path& work_dir)
 {
     if (!have_reference_decoder()) {
-        return nullptr;
+        return false;
     }
     // opj_decompress picks the codec by the name, so give it one that matches.
     const std::vector<uint8_t> bytes = read_file(input);
     const bool jp2 = bytes.size() >= 12 && bytes[4] == 'j' && bytes[5] == 'P';
     const fs::path named = work_dir / (jp2 ? "reference_in.jp2" : "reference_in.j2k");
     write_file(named, bytes.data(), bytes.size());
-    // PNM output is a PGM for one plane and a PPM for three.
+    // PNM output is a PGM for one plane, a PPM for three, a PAM for others.
     const fs::path out = work_dir / "reference_out.pnm";
     fs::remove(out);
     const std::string command = std::string("'") + QVE_OPJ_DECOMPRESS + "' -quiet -i '" + named.string() +
                                 "' -o '" + out.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0 && fs::exists(out)) {
-        return read_pnm(out);
-    }
-    return nullptr;
+    return std::system(command.c_str()) == 0 && fs::exists(out);
+}
+
+ImageOwner reference_decode(const fs::path& input, const fs::path& work_dir)
+{
+    return reference_decodes(input, work_dir) ? read_pnm(work_dir / "reference_out.pnm") : nullptr;
 }
 
 std::vector<uint8_t> read_file(const fs::path& path)

@@ -37,6 +37,9 @@ std::filesystem::path corpus_path(const std::string& relative);
 // tool is missing or fails.
 ImageOwner reference_decode(const std::filesystem::path& input, const std::filesystem::path& work_dir);
 
+// true when opj_decompress decodes `input`, whatever its planes.
+bool reference_decodes(const std::filesystem::path& input, const std::filesystem::path& work_dir);
+
 bool have_reference_decoder();
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
