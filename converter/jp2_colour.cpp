@@ -265,10 +265,9 @@ bool colour_order(const std::vector<Channel>& channels, int32_t channel_count, s
 }
 
 // 0 when the header boxes fit the picture decoded from the code stream; -1 an
-// image header of another size; -6 a palette without its
-// mapping or the other way round, a mapping to a component or palette column that
-// does not exist, a channel definition beyond the channels or contradicting
-// another.
+// image header of another size; -6 a palette without its mapping or the other way
+// round, a mapping to a component or palette column that does not exist, a channel
+// definition beyond the channels or contradicting another.
 int check_fit(const HeaderBoxes& boxes, const PlanarImage& image)
 {
     if (!boxes.jp2) {

@@ -1,5 +1,6 @@
 #include "jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -129,7 +130,8 @@ int decode(ReadJob* job, FILE* file, int64_t file_bytes, int64_t max_pixels)
     }
     // The library's own whole-picture buffers (progressive and multi-scan files)
     // get no more than our planes may take.
-    decoder->mem->max_memory_to_use = static_cast<long>(allowed * static_cast<int64_t>(sizeof(int32_t)));
+    decoder->mem->max_memory_to_use =
+        static_cast<long>(std::min(allowed, 3 * kMaxImagePixels) * static_cast<int64_t>(sizeof(int32_t)));
     jpeg_start_decompress(decoder);
     int32_t plane_count = 0;
     if (decoder->out_color_space == JCS_GRAYSCALE) {

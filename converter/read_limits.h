@@ -21,7 +21,7 @@
 // Samples any file may describe: a 4096 x 4096 grey picture (64 MiB of samples).
 constexpr int64_t kSamplesFromAnyFile = int64_t{1} << 24;
 
-// Samples each byte of a larger file adds to that.
+// Samples each byte of a file may describe, where that comes to more.
 constexpr int64_t kSamplesPerFileByte = 256;
 
 // The most samples (all planes together) a reader accepts from a file of
