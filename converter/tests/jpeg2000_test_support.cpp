@@ -282,11 +282,13 @@ TempDir::~TempDir()
 std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components)
 {
     std::vector<uint8_t> s;
-    const auto u16 = [&](uint32_t v) { s.insert(s.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); };
-    const auto u32 = [&](uint32_t v) {
-        u16(v >> 16);
-        u16(v & 0xFFFF);
+    const auto bytes = [&](std::initializer_list<uint32_t> values) {
+        for (const uint32_t v : values) {
+            s.push_back(static_cast<uint8_t>(v));
+        }
     };
+    const auto u16 = [&](uint32_t v) { bytes({v >> 8, v}); };
+    const auto u32 = [&](uint32_t v) { bytes({v >> 24, v >> 16, v >> 8, v}); };
     u16(0xFF4F);
     u16(0xFF51);  // SIZ: the image and its one tile, 8-bit unsigned components
     u16(38 + 3 * components);
@@ -296,20 +298,20 @@ std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16
     }
     u16(components);
     for (uint16_t c = 0; c < components; ++c) {
-        s.insert(s.end(), {7, 1, 1});
+        bytes({7, 1, 1});
     }
     // COD: LRCP, one layer, no component transform, no decomposition, 64 x 64 blocks, 5/3.
     u16(0xFF52);
     u16(12);
-    s.insert(s.end(), {0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
+    bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
     u16(0xFF5C);  // QCD: no quantisation, two guard bits, exponent 8 for the one band
     u16(4);
-    s.insert(s.end(), {0x40, 8 << 3});
+    bytes({0x40, 8 << 3});
     u16(0xFF90);  // SOT: tile 0, its only tile part, SOD and one empty packet per component
     u16(10);
     u16(0);
     u32(12 + 2 + components);
-    s.insert(s.end(), {0, 1});
+    bytes({0, 1});
     u16(0xFF93);
     s.insert(s.end(), components, 0);
     u16(0xFFD9);
