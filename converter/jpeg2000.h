@@ -75,8 +75,9 @@ int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length);
 // Code stream bytes consumed (> 0) and a new image in *out; -1 null arguments or
 // length below 1; -3 stream cut short or damaged; -4 a marker expected and not found.
 // Code streams longer than 2^31 - 1 bytes are refused with -1; headers whose planes
-// would hold more than kJpeg2000MaxSamples samples in all, or with more than
-// kJpeg2000MaxTileComponents tiles times components, with -3; -2 when memory for
+// would hold more than kJpeg2000MaxSamples samples in all (each tile of each
+// component counting as 1024 more), or with more than kJpeg2000MaxTileComponents
+// tiles times components, with -3 before OpenJPEG reads them; -2 when memory for
 // the image runs out.
 int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
 

@@ -19,6 +19,9 @@
 
 namespace {
 
+// What a tile of a component costs OpenJPEG before any sample, in samples' memory.
+constexpr int64_t kTileComponentSamples = 1024;
+
 struct Source {
     const uint8_t* data;
     int64_t length;
@@ -172,7 +175,11 @@ int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** o
     if (scanned != 0) {
         return scanned;
     }
-    if (tile_components(stream_bytes, header) > kJpeg2000MaxTileComponents) {
+    // Refused before OpenJPEG reads the header, which sets up some 3 KiB for every
+    // tile of every component: that counts as kTileComponentSamples samples.
+    const int64_t tiles = tile_components(stream_bytes, header);
+    if (tiles > kJpeg2000MaxTileComponents ||
+        claimed_samples(stream_bytes, header) > max_samples - std::max<int64_t>(tiles, 0) * kTileComponentSamples) {
         return -3;
     }
 

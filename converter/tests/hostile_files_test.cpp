@@ -110,6 +110,9 @@ std::vector<Hostile> hostile_files()
         {"ArithmeticJpeg", bytes_of(claiming(arithmetic, kClaimed, kClaimed, 4)), "in.jpg", -2, true},
         {"CodeStreamOfEmptyPackets", stream, "in.j2k", -1, true},
         {"Jp2FileOfEmptyPackets", jp2_around(stream), "in.jp2", -1, true},
+        // 43 692 tiles of 64 x 48 of four components: OpenJPEG would set up 560 MB
+        // for them while reading the header (the fuzzer's find).
+        {"CodeStreamOfManyTiles", empty_packet_stream(64, 2097200, 4, 64, 48), "in.j2k", -1, true},
         {"Png", claimed_png(), "in.png", -2, false},
         {"Bitmap", claimed_bitmap(), "in.bmp", -1, true},
     };
@@ -150,17 +153,17 @@ TEST_P(HostileFile, IsRefusedAtOnceWithLittleMemory)
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(hostile_files()),
                          [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
 
-// The most any file may claim, a 4096 x 4096 grey picture, made of 90 bytes: it
-// converts, within the same memory.
+// Nearly the most any file may claim, 2^24 samples less what its one tile counts
+// for: a 4096 x 4095 grey picture made of 90 bytes converts, within the same memory.
 TEST(HostileFiles, WhatAnyFileMayClaimConvertsWithinTheGoal)
 {
     TempDir dir;
-    const Bytes stream = empty_packet_stream(4096, 4096, 1);
+    const Bytes stream = empty_packet_stream(4096, 4095, 1);
     write_file(dir.path() / "in.j2k", stream.data(), stream.size());
     const RunResult run = run_program(CONVERTIR_PATH, {"-i", "in.j2k", "-o", "out.bmp"}, dir.path(), {}, kAddressSpace);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_LT(run.peak_kib, kMemoryGoalKib);
-    EXPECT_EQ(fs::file_size(dir.path() / "out.bmp"), 1078u + 4096u * 4096u);
+    EXPECT_EQ(fs::file_size(dir.path() / "out.bmp"), 1078u + 4096u * 4095u);
 }
 
 }  // namespace

@@ -279,7 +279,8 @@ TempDir::~TempDir()
     fs::remove_all(path_, ignored);
 }
 
-std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components)
+std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components, uint32_t tile_width,
+                                         uint32_t tile_height)
 {
     std::vector<uint8_t> s;
     const auto bytes = [&](std::initializer_list<uint32_t> values) {
@@ -290,10 +291,11 @@ std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16
     const auto u16 = [&](uint32_t v) { bytes({v >> 8, v}); };
     const auto u32 = [&](uint32_t v) { bytes({v >> 24, v >> 16, v >> 8, v}); };
     u16(0xFF4F);
-    u16(0xFF51);  // SIZ: the image and its one tile, 8-bit unsigned components
+    u16(0xFF51);  // SIZ: the image and its tiles, 8-bit unsigned components
     u16(38 + 3 * components);
     u16(0);
-    for (const uint32_t v : {width, height, 0u, 0u, width, height, 0u, 0u}) {
+    for (const uint32_t v : {width, height, 0u, 0u, tile_width > 0 ? tile_width : width,
+                             tile_height > 0 ? tile_height : height, 0u, 0u}) {
         u32(v);
     }
     u16(components);
@@ -307,7 +309,7 @@ std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16
     u16(0xFF5C);  // QCD: no quantisation, two guard bits, exponent 8 for the one band
     u16(4);
     bytes({0x40, 8 << 3});
-    u16(0xFF90);  // SOT: tile 0, its only tile part, SOD and one empty packet per component
+    u16(0xFF90);  // SOT: tile 0 in one tile part, SOD and one empty packet per component
     u16(10);
     u16(0);
     u32(12 + 2 + components);

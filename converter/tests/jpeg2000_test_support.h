@@ -65,9 +65,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::filesystem::path& folder, const std::vector<std::string>& environment = {},
                       int64_t address_space = 0);
 
-// A JPEG 2000 code stream of one tile, one resolution and empty packets: a valid
-// stream of any size, mid-grey, in 80 bytes and a few more per component.
-std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components);
+// A JPEG 2000 code stream of one resolution and empty packets: a valid stream of
+// any size, mid-grey, in 80 bytes and a few more per component. With a tile size,
+// the image is cut into such tiles, of which only the first is there.
+std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components,
+                                         uint32_t tile_width = 0, uint32_t tile_height = 0);
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
