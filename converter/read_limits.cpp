@@ -11,6 +11,11 @@ int64_t samples_allowed(int64_t file_bytes)
     return std::min(file_bytes, INT64_MAX / kSamplesPerFileByte) * kSamplesPerFileByte;
 }
 
+bool claim_backed(int64_t samples, int64_t coded, int64_t file_bytes)
+{
+    return samples <= kSamplesFromAnyFile || (file_bytes >= 0 && coded / kSamplesPerFileByte < file_bytes);
+}
+
 int64_t bytes_left_in(FILE* file)
 {
     const off_t at = ftello(file);

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -153,9 +154,9 @@ TEST_P(HostileFile, IsRefusedAtOnceWithLittleMemory)
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(hostile_files()),
                          [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
 
-// Nearly the most any file may claim, 2^24 samples less what its one tile counts
-// for: a 4096 x 4095 grey picture made of 90 bytes converts, within the same memory.
-TEST(HostileFiles, WhatAnyFileMayClaimConvertsWithinTheGoal)
+// What a file of 90 bytes may claim converts within the same memory: a flat
+// 4096 x 4095 grey picture.
+TEST(HostileFiles, AFlatPictureOfAnyFileConvertsWithinTheGoal)
 {
     TempDir dir;
     const Bytes stream = empty_packet_stream(4096, 4095, 1);
@@ -164,6 +165,31 @@ TEST(HostileFiles, WhatAnyFileMayClaimConvertsWithinTheGoal)
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_LT(run.peak_kib, kMemoryGoalKib);
     EXPECT_EQ(fs::file_size(dir.path() / "out.bmp"), 1078u + 4096u * 4095u);
+}
+
+// A white 4096 x 4096 colour page is a PNG file of some 60 KB and a JP2 file of
+// some 600 bytes, far more samples a byte than any photograph: the converter
+// reads back what it wrote.
+TEST(HostileFiles, AWhitePageGoesThroughPngAndJp2AndBack)
+{
+    TempDir dir;
+    const ImageOwner page(make_simple_image(4096, 4096, 3));
+    for (int32_t p = 0; p < 3; ++p) {
+        std::fill_n(page->planes[p].samples, size_t{4096} * 4096, 255);
+    }
+    FILE* png = std::fopen((dir.path() / "page.png").c_str(), "wb");
+    ASSERT_NE(png, nullptr);
+    ASSERT_EQ(write_png(png, page.get()), 0);
+    ASSERT_EQ(std::fclose(png), 0);
+    ASSERT_LT(fs::file_size(dir.path() / "page.png"), 100'000u);
+    for (const auto& [in, out] : {std::pair{"page.png", "page.jp2"}, std::pair{"page.jp2", "back.bmp"}}) {
+        const RunResult run = run_program(CONVERTIR_PATH, {"-i", in, "-o", out}, dir.path());
+        ASSERT_EQ(run.status, 0) << in << ": " << run.out << run.err;
+    }
+    EXPECT_LT(fs::file_size(dir.path() / "page.jp2"), 2'000u);
+    const Bytes back = read_file(dir.path() / "back.bmp");
+    ASSERT_EQ(back.size(), 54u + size_t{4096} * 4096 * 3);
+    EXPECT_TRUE(std::all_of(back.begin() + 54, back.end(), [](uint8_t b) { return b == 255; }));
 }
 
 }  // namespace

@@ -244,9 +244,9 @@ TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
     EXPECT_EQ(read(Bytes(stream.begin(), stream.end() - 10), "rb", &image), -1) << "cut short";
     EXPECT_EQ(read(stream, "ab", &image), -1) << "not readable";
     // Empty packets: valid streams of any size. Beyond what 90 bytes may ask for,
-    // 2^24 samples, the picture is refused before anything is allocated for it.
+    // 2^26 samples, the picture is refused before anything is allocated for it.
     EXPECT_EQ(read(empty_packet_stream(64, 48, 3), "rb", &image), 0);
-    EXPECT_EQ(read(empty_packet_stream(4097, 4096, 1), "rb", &image), -1);
+    EXPECT_EQ(read(empty_packet_stream(8193, 8192, 1), "rb", &image), -1);
     PlanarImage* out = nullptr;
     EXPECT_EQ(read_jpeg2000_file(nullptr, &out), -1);
 }

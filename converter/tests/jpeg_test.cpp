@@ -304,8 +304,8 @@ TEST(JpegRead, ClaimsItsFileCannotBackAreRefusedAtOnce)
         {"BaselineOf12336Squared", claiming(baseline, 12336, 12336, 4), -1},
         {"LosslessHeldByItsBytes", claiming(lossless8, bytes, 8, std::string::npos), 0},
         {"LosslessOneColumnTooMany", claiming(lossless8, bytes + 1, 8, std::string::npos), -1},
-        {"ArithmeticAtTheCeiling", claiming(arithmetic, 4096, 4096, 4), 0},
-        {"ArithmeticAboveTheCeiling", claiming(arithmetic, 4097, 4096, 4), -2},
+        {"ArithmeticWithinTheCeiling", claiming(arithmetic, 4096, 4096, 4), 0},
+        {"ArithmeticAboveTheCeiling", claiming(arithmetic, 8193, 8192, 4), -2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_jpeg_code(c.file), c.code) << c.name;
