@@ -6,6 +6,7 @@
 #include "byte_order.h"
 #include "fuzz/limited_readers.h"
 #include "pixel_rows.h"
+#include "read_limits.h"
 #include "simple_image.h"
 
 namespace {
@@ -199,6 +200,16 @@ int read_bmp_limited(FILE* file, PlanarImage** out, int64_t max_pixels)
     if (int64_t{width} * height > max_pixels) {
         return -2;
     }
+    // The rows must be in the file before their samples are allocated; a file of
+    // unknown length gets the ceiling of any file.
+    const int64_t row_bytes = row_stride(width, bits / 8);
+    const int64_t left = bytes_left_in(file);
+    if (left >= 0 && left / row_bytes < height) {
+        return -1;
+    }
+    if (int64_t{width} * height * plane_count > samples_allowed(left)) {
+        return -2;
+    }
     PlanarImage* image = make_simple_image(width, height, plane_count);
     if (image == nullptr) {
         return -2;
@@ -206,7 +217,7 @@ int read_bmp_limited(FILE* file, PlanarImage** out, int64_t max_pixels)
 
     static_assert(kChunkBytes <= 65536, "row buffer lives on the stack");
     uint8_t buffer[kChunkBytes];
-    const int pad = static_cast<int>(row_stride(width, bits / 8) - int64_t{width} * (bits / 8));
+    const int pad = static_cast<int>(row_bytes - int64_t{width} * (bits / 8));
     for (int32_t r = 0; r < height; ++r) {
         // The file's first row is the picture's bottom row.
         const size_t row_start = static_cast<size_t>(height - 1 - r) * static_cast<size_t>(width);

@@ -42,8 +42,10 @@
 #include "planar_image.h"
 
 // 0 and a new image in *out; -1 null arguments, not "BM", a pixel data offset inside
-// the headers or palette, or the file ends before the last byte needed; -2 no memory,
-// a negative width or height, or more than kMaxImagePixels pixels; -5 a bitmap of
+// the headers or palette, or the file ends before the last byte needed (its rows
+// are measured against it before anything is allocated); -2 no memory, a negative
+// width or height, more than kMaxImagePixels pixels, or more samples than a file
+// of unknown length may claim (read_limits.h); -5 a bitmap of
 // another kind (bits per pixel other than 8 and 24, compression, an OS/2 or unknown
 // information header) or with no pixels (width or height 0).
 int read_bmp(FILE* file, PlanarImage** out);

@@ -30,6 +30,7 @@ add_executable(convertir_tests
     tests/messages_test.cpp
     tests/output_file_test.cpp
     tests/png_test.cpp
+    tests/read_limits_test.cpp
     tests/settings_test.cpp
     tests/test_support.cpp)
 target_link_libraries(convertir_tests PRIVATE convertir_cli converter_core GTest::gtest_main)

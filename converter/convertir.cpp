@@ -90,16 +90,29 @@ bool write_jpeg2000(FileType type, const PlanarImage* image, const Settings& set
         1,                              // layers
         type == FileType::j2k ? 1 : 0,  // codestream_only
     };
-    const int produced = encode_jpeg2000(image, buffer, static_cast<int32_t>(budget), &params);
+    int64_t produced = encode_jpeg2000(image, buffer, static_cast<int32_t>(budget), &params);
+    const uint8_t* bytes = buffer;
+    uint8_t* whole = nullptr;
+    if (produced == 0 && params.lossy == 0) {
+        // Lossless coding is always possible: when the raw size cannot even hold the
+        // boxes and headers (a picture of a few hundred samples), the budget grows to
+        // the whole lossless result, as jasper writes it.
+        const int64_t lossless = encode_jpeg2000_lossless(image, params.resolutions, params.codestream_only, &whole);
+        if (lossless > 0) {
+            produced = lossless;
+            bytes = whole;
+        }
+    }
     if (produced > 0) {
         // A failed write shows when the output is committed.
-        std::fwrite(buffer, 1, static_cast<size_t>(produced), output);
+        std::fwrite(bytes, 1, static_cast<size_t>(produced), output);
     }
     std::free(buffer);
+    std::free(whole);
     if (produced > 0) {
         return true;
     }
-    print_code_message(produced);
+    print_code_message(static_cast<int>(produced));
     if (produced == 0) {
         // The code has no message of its own, and the run must still say why it failed.
         if (jpeg2000_encodable(image)) {

@@ -14,7 +14,10 @@
 
 namespace {
 
+constexpr uint32_t kFileType = jp2_box_type("ftyp");
 constexpr uint32_t kJp2Header = jp2_box_type("jp2h");
+constexpr uint32_t kImageHeader = jp2_box_type("ihdr");
+constexpr uint32_t kCodestream = jp2_box_type("jp2c");
 constexpr uint32_t kPalette = jp2_box_type("pclr");
 constexpr uint32_t kComponentMapping = jp2_box_type("cmap");
 constexpr uint32_t kChannelDefinition = jp2_box_type("cdef");
@@ -24,13 +27,15 @@ constexpr uint32_t kSpaceSrgb = 16;
 constexpr uint32_t kSpaceGrey = 17;
 constexpr uint32_t kSpaceSycc = 18;
 
-constexpr int32_t kMaxPaletteDepth = 31;  // what a sample holds
+constexpr int32_t kMaxPaletteDepth = 38;   // what the format allows
+constexpr int32_t kSamplePaletteDepth = 31;  // what a sample holds
 
 struct Palette {
     int32_t entries = 0;
     std::vector<int32_t> depth;   // bits of each column
     std::vector<int32_t> is_signed;
-    std::vector<int32_t> values;  // entries x columns, entry by entry
+    std::vector<int32_t> values;  // entries x columns, entry by entry; empty when too deep
+    bool too_deep = false;        // a column deeper than a sample holds
 };
 
 struct Mapping {
@@ -53,6 +58,10 @@ struct ColourSpec {
 };
 
 struct HeaderBoxes {
+    bool jp2 = false;  // a JP2 file, not a bare code stream
+    bool has_image_header = false;
+    int64_t height = 0;
+    int64_t width = 0;
     bool has_palette = false;
     Palette palette;
     bool has_mapping = false;
@@ -102,12 +111,16 @@ bool read_palette(const uint8_t* p, int64_t size, Palette* palette)
         if (bits > kMaxPaletteDepth) {
             return false;
         }
+        palette->too_deep = palette->too_deep || bits > kSamplePaletteDepth;
         palette->depth.push_back(bits);
         palette->is_signed.push_back((p[3 + c] & 0x80) != 0 ? 1 : 0);
         entry_bytes += (bits + 7) / 8;
     }
     if (size < 3 + columns + entry_bytes * palette->entries) {
         return false;
+    }
+    if (palette->too_deep) {
+        return true;
     }
     const uint8_t* v = p + 3 + columns;
     palette->values.reserve(static_cast<size_t>(palette->entries) * columns);
@@ -164,51 +177,133 @@ void read_colour(const uint8_t* p, int64_t size, ColourSpec* colour)
     }
 }
 
-// The boxes of the first JP2 header box; false when one of them is damaged.
-bool read_header_boxes(const uint8_t* data, int64_t length, HeaderBoxes* boxes)
+// The boxes of the JP2 header of data[0, length): 0 and *boxes (nothing for a bare
+// code stream); -1 a JP2 file laid out otherwise than JP2 readers require (the
+// file type box second, a header box before the code stream box, an image header
+// in it, every box within its box); -6 a colour box that cannot be read.
+int read_header_boxes(const uint8_t* data, int64_t length, HeaderBoxes* boxes)
 {
-    if (find_jp2_codestream(data, length) <= 0) {
-        return true;  // a bare code stream: nothing to apply
+    const int64_t stream = find_jp2_codestream(data, length);
+    if (stream == 0) {
+        return 0;
     }
+    boxes->jp2 = true;
     Jp2Box header{};
-    for (int64_t pos = 12; read_jp2_box(data, length, pos, &header); pos = header.end) {
-        if (header.type == kJp2Header) {
-            break;
-        }
-        if (header.end == length) {
-            return true;
-        }
+    if (stream < 0 || !read_jp2_box(data, length, 12, &header) || header.type != kFileType) {
+        return -1;
     }
-    if (header.type != kJp2Header) {
-        return true;
-    }
+    do {
+        if (!read_jp2_box(data, length, header.end, &header) || header.type == kCodestream) {
+            return -1;
+        }
+    } while (header.type != kJp2Header);
     Jp2Box box{};
     for (int64_t pos = header.content; pos < header.end; pos = box.end) {
         if (!read_jp2_box(data, header.end, pos, &box)) {
-            return false;
+            return -1;
         }
         const uint8_t* p = data + box.content;
         const int64_t size = box.end - box.content;
-        if (box.type == kPalette && !boxes->has_palette) {
+        if (box.type == kImageHeader && !boxes->has_image_header) {
+            if (size < 14) {
+                return -1;
+            }
+            boxes->has_image_header = true;
+            boxes->height = read_u32be(p);
+            boxes->width = read_u32be(p + 4);
+        } else if (box.type == kPalette && !boxes->has_palette) {
             boxes->has_palette = true;
             if (!read_palette(p, size, &boxes->palette)) {
-                return false;
+                return -6;
             }
         } else if (box.type == kComponentMapping && !boxes->has_mapping) {
             boxes->has_mapping = true;
             if (!read_mapping(p, size, &boxes->mapping)) {
-                return false;
+                return -6;
             }
         } else if (box.type == kChannelDefinition && !boxes->has_channels) {
             boxes->has_channels = true;
             if (!read_channels(p, size, &boxes->channels)) {
-                return false;
+                return -6;
             }
         } else if (box.type == kColour) {
             read_colour(p, size, &boxes->colour);
         }
     }
+    return boxes->has_image_header ? 0 : -1;
+}
+
+// The colour channels as cdef orders them: true and their indices, red (or grey
+// or Y) first; false when the definitions contradict each other: a colour channel
+// defined more than once, or colours that are not 1 to their count, each once. An
+// opacity channel may be listed once for each colour it covers.
+bool colour_order(const std::vector<Channel>& channels, int32_t channel_count, std::vector<int32_t>* order)
+{
+    std::vector<int32_t> definitions(static_cast<size_t>(channel_count), 0);
+    std::vector<bool> colour_channel(static_cast<size_t>(channel_count), false);
+    std::vector<const Channel*> colour;
+    for (const Channel& c : channels) {
+        const auto i = static_cast<size_t>(c.index);
+        const bool is_colour = c.type == 0 && c.colour >= 1 && c.colour != 65535;
+        if (definitions[i]++ != 0 && (is_colour || colour_channel[i])) {
+            return false;
+        }
+        if (is_colour) {
+            colour_channel[i] = true;
+            colour.push_back(&c);
+        }
+    }
+    std::sort(colour.begin(), colour.end(), [](const Channel* a, const Channel* b) { return a->colour < b->colour; });
+    order->clear();
+    for (size_t i = 0; i < colour.size(); ++i) {
+        if (colour[i]->colour != static_cast<int32_t>(i) + 1) {
+            return false;
+        }
+        order->push_back(colour[i]->index);
+    }
     return true;
+}
+
+// 0 when the header boxes fit the picture decoded from the code stream; -1 an
+// image header of another size; -6 a palette without its mapping or the other way
+// round, a mapping to a component or palette column that does not exist, a channel
+// definition beyond the channels or contradicting another.
+int check_fit(const HeaderBoxes& boxes, const PlanarImage& image)
+{
+    if (!boxes.jp2) {
+        return 0;
+    }
+    if (boxes.width != int64_t{image.x_end} - image.x_origin || boxes.height != int64_t{image.y_end} - image.y_origin) {
+        return -1;
+    }
+    if (boxes.has_palette != boxes.has_mapping) {
+        return -6;
+    }
+    int32_t channel_count = image.plane_count;
+    if (boxes.has_mapping) {
+        const auto columns = static_cast<int32_t>(boxes.palette.depth.size());
+        for (const Mapping& m : boxes.mapping) {
+            if (m.component >= image.plane_count || m.through_palette > 1 ||
+                (m.through_palette == 1 && m.column >= columns)) {
+                return -6;
+            }
+        }
+        channel_count = static_cast<int32_t>(boxes.mapping.size());
+    }
+    for (const Channel& c : boxes.channels) {
+        if (c.index >= channel_count) {
+            return -6;
+        }
+    }
+    std::vector<int32_t> order;
+    return colour_order(boxes.channels, channel_count, &order) ? 0 : -6;
+}
+
+// read_header_boxes, then check_fit against `image`.
+int read_fitting_boxes(const uint8_t* data, int64_t length, const PlanarImage& image, HeaderBoxes* boxes)
+{
+    const int result = read_header_boxes(data, length, boxes);
+    return result != 0 ? result : check_fit(*boxes, image);
 }
 
 // A new image with the area of `like` and `count` plane records, all without
@@ -238,8 +333,9 @@ void move_plane(PlanarImage* source, int32_t from, PlanarImage* target, int32_t 
     source->planes[from].samples = nullptr;
 }
 
-// Palette and component mapping: each channel is a component as it is, or the
-// palette column its indices (limited to the entries) pick.
+// Palette and component mapping, once check_fit has passed them: each channel is
+// a component as it is, or the palette column its indices (limited to the
+// entries) pick.
 int apply_palette(const HeaderBoxes& boxes, ImageOwner* image)
 {
     PlanarImage& in = **image;
@@ -247,10 +343,6 @@ int apply_palette(const HeaderBoxes& boxes, ImageOwner* image)
     const auto columns = static_cast<int32_t>(palette.depth.size());
     std::vector<int32_t> uses(static_cast<size_t>(in.plane_count), 0);
     for (const Mapping& m : boxes.mapping) {
-        if (m.component >= in.plane_count || m.through_palette > 1 ||
-            (m.through_palette == 1 && m.column >= columns)) {
-            return -6;
-        }
         ++uses[static_cast<size_t>(m.component)];
     }
     ImageOwner out = new_image_like(in, static_cast<int32_t>(boxes.mapping.size()));
@@ -286,36 +378,22 @@ int apply_palette(const HeaderBoxes& boxes, ImageOwner* image)
     return 0;
 }
 
-// Channel definitions: the colour channels in the order of their colours; the
-// others (opacity, unspecified) are dropped.
+// Channel definitions, once check_fit has passed them: the colour channels in
+// the order of their colours; the others (opacity, unspecified) are dropped.
 int apply_channels(const HeaderBoxes& boxes, ImageOwner* image)
 {
     PlanarImage& in = **image;
-    std::vector<int32_t> defined(static_cast<size_t>(in.plane_count), 0);
-    std::vector<const Channel*> colour;
-    for (const Channel& c : boxes.channels) {
-        if (c.index >= in.plane_count || defined[static_cast<size_t>(c.index)]++ != 0) {
-            return -6;
-        }
-        if (c.type == 0 && c.colour >= 1 && c.colour != 65535) {
-            colour.push_back(&c);
-        }
-    }
-    std::sort(colour.begin(), colour.end(), [](const Channel* a, const Channel* b) { return a->colour < b->colour; });
-    for (size_t i = 0; i < colour.size(); ++i) {
-        if (colour[i]->colour != static_cast<int32_t>(i) + 1) {
-            return -6;  // a colour twice, or one missing
-        }
-    }
-    if (colour.empty()) {
+    std::vector<int32_t> order;
+    colour_order(boxes.channels, in.plane_count, &order);
+    if (order.empty()) {
         return 0;  // nothing says which channel is which colour
     }
-    ImageOwner out = new_image_like(in, static_cast<int32_t>(colour.size()));
+    ImageOwner out = new_image_like(in, static_cast<int32_t>(order.size()));
     if (!out) {
         return -2;
     }
-    for (size_t i = 0; i < colour.size(); ++i) {
-        move_plane(&in, colour[i]->index, out.get(), static_cast<int32_t>(i));
+    for (size_t i = 0; i < order.size(); ++i) {
+        move_plane(&in, order[i], out.get(), static_cast<int32_t>(i));
     }
     *image = std::move(out);
     return 0;
@@ -492,10 +570,16 @@ int apply_jp2_colour(const uint8_t* data, int64_t length, PlanarImage** image, J
     ImageOwner work(*image);
     *image = nullptr;
     HeaderBoxes boxes;
-    if (!read_header_boxes(data, length, &boxes) || boxes.has_palette != boxes.has_mapping) {
-        return -6;
+    int result = read_fitting_boxes(data, length, *work, &boxes);
+    if (result != 0) {
+        return result;
     }
-    int result = 0;
+    if (boxes.palette.too_deep) {
+        // Entries deeper than a sample holds: the indices are written as they are.
+        *colour = Jp2Colour::left_as_coded;
+        *image = work.release();
+        return 0;
+    }
     bool changed = false;
     if (boxes.has_palette) {
         result = apply_palette(boxes, &work);
@@ -530,6 +614,12 @@ int apply_jp2_colour(const uint8_t* data, int64_t length, PlanarImage** image, J
     return 0;
 }
 
+int check_jp2_header(const uint8_t* data, int64_t length, const PlanarImage& image)
+{
+    HeaderBoxes boxes;
+    return read_fitting_boxes(data, length, image, &boxes);
+}
+
 int read_jpeg2000_file_in_colour(FILE* file, PlanarImage** out, Jp2Colour* colour)
 {
     if (out == nullptr || colour == nullptr) {
@@ -540,7 +630,7 @@ int read_jpeg2000_file_in_colour(FILE* file, PlanarImage** out, Jp2Colour* colou
     int64_t length = 0;
     int result = read_whole_file(file, &bytes, &length);
     if (result == 0) {
-        result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
+        result = decode_jpeg2000_file_data(bytes, length, out) > 0 ? 0 : -1;
     }
     if (result == 0) {
         result = apply_jp2_colour(bytes, length, out, colour);

@@ -33,14 +33,26 @@ enum class Jp2Colour {
     left_as_coded  // a colour space or profile we do not convert: planes as coded
 };
 
+// Checks the JP2 header of the file in data[0, length) against `image`, the
+// picture decoded from its code stream, as a JP2 reader must before it trusts the
+// boxes: 0 for a bare code stream or a header that fits; -1 a JP2 file laid out
+// otherwise than JP2 readers require (the file type box second, a header box
+// before the code stream box with an image header in it, every box within its
+// box) or whose image header gives another width or height than the code stream;
+// -6 colour boxes that are damaged or do not fit the code stream (a
+// palette without its mapping or the other way round, a mapping to a component or
+// palette column that does not exist, a channel definition beyond the channels, a
+// colour channel defined twice, colours that are not 1 to their count). What the
+// format allows passes, however unusual: an opacity channel listed for several
+// colours, a palette deeper than a sample holds (its indices are then kept).
+int check_jp2_header(const uint8_t* data, int64_t length, const PlanarImage& image);
+
 // Applies the colour boxes of the JP2 file in data[0, length) to `*image`, the
 // picture decoded from its code stream, replacing the image when the planes
-// change. 0 and *colour set; -1 null arguments; -2 no memory; -6 colour boxes that
-// are damaged or do not fit the code stream (a mapping to a component or palette
-// column that does not exist, a palette without a mapping, a channel defined
-// twice). On -2 and -6 the image is released and *image is null.
+// change. 0 and *colour set; -1 null arguments; -1, -6 as check_jp2_header; -2 no
+// memory. On a failure the image is released and *image is null.
 int apply_jp2_colour(const uint8_t* data, int64_t length, PlanarImage** image, Jp2Colour* colour);
 
 // read_jpeg2000_file, then apply_jp2_colour: 0 and a new image with *colour set;
-// -1, -2 as read_jpeg2000_file; -2, -6 as apply_jp2_colour.
+// -1, -2 as read_jpeg2000_file; -1, -2, -6 as apply_jp2_colour.
 int read_jpeg2000_file_in_colour(FILE* file, PlanarImage** out, Jp2Colour* colour);

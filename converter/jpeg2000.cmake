@@ -26,14 +26,17 @@ add_executable(jpeg2000_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_encode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_decode_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg2000_convertir_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/jasper_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/jasper_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/hostile_files_test.cpp)
 target_link_libraries(jpeg2000_tests PRIVATE converter_core GTest::gtest_main)
 target_compile_definitions(jpeg2000_tests PRIVATE
     QVE_CORPUS_DIR="${QVE_CORPUS_DIR}"
     QVE_OPJ_DECOMPRESS="${QVE_OPJ_DECOMPRESS}"
     CONVERTIR_PATH="$<TARGET_FILE:convertir>"
-    JASPER_PATH="$<TARGET_FILE:jasper>")
-add_dependencies(jpeg2000_tests convertir jasper)
+    JASPER_PATH="$<TARGET_FILE:jasper>"
+    ANALIZA_PATH="$<TARGET_FILE:analiza>")
+# analiza reads pictures through these readers: the tests of hostile files run it too.
+add_dependencies(jpeg2000_tests convertir jasper analiza)
 gtest_discover_tests(jpeg2000_tests DISCOVERY_TIMEOUT 60)
 
 if(QVE_FUZZ)

@@ -82,8 +82,10 @@ bool jpeg2000_encodable(const PlanarImage* image);
 int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, int32_t codestream_only,
                                  uint8_t** out);
 
-// 0 and a new image in *out; -1 the file cannot be measured or read or does not
-// decode; -2 no memory for the file's bytes.
+// 0 and a new image in *out; -1 the file cannot be measured or read, does not
+// decode (a picture larger than the file's length allows, read_limits.h,
+// included), or is a JP2 file whose header is damaged or does not fit its code
+// stream (check_jp2_header of jp2_colour.h); -2 no memory for the file's bytes.
 int read_jpeg2000_file(FILE* file, PlanarImage** out);
 
 // The whole of `file`, from its start, in a new block *bytes (release it with
@@ -94,10 +96,16 @@ int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length);
 // Code stream bytes consumed (> 0) and a new image in *out; -1 null arguments or
 // length below 1; -3 stream cut short or damaged; -4 a marker expected and not found.
 // Code streams longer than 2^31 - 1 bytes are refused with -1; headers whose planes
-// would hold more than kJpeg2000MaxSamples samples in all, or with more than
-// kJpeg2000MaxTileComponents tiles times components, with -3; -2 when memory for
+// would hold more than kJpeg2000MaxSamples samples in all (each tile of each
+// component counting as 1024 more), or with more than kJpeg2000MaxTileComponents
+// tiles times components, with -3 before OpenJPEG reads them; -2 when memory for
 // the image runs out.
 int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out);
+
+// decode_jpeg2000 of the whole of a file's bytes, refusing with -3 also a picture
+// of more samples than samples_allowed(length) (read_limits.h): what the readers
+// of files use, where decode_jpeg2000 serves streams the caller made itself.
+int decode_jpeg2000_file_data(const uint8_t* data, int64_t length, PlanarImage** out);
 
 // The threads OpenJPEG codes and decodes with: the count in the environment
 // variable QVE_THREADS when it is a whole number from 1 to 64, otherwise the

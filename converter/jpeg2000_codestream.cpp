@@ -97,6 +97,31 @@ int64_t tile_components(const uint8_t* data, const MainHeaderInfo& info)
     return across * down * read_u16be(siz + 38);
 }
 
+int64_t claimed_samples(const uint8_t* data, const MainHeaderInfo& info)
+{
+    // SIZ as above; Csiz components of Ssiz, XRsiz, YRsiz follow it.
+    const uint8_t* siz = data + info.siz_offset;
+    if (read_u16be(siz + 2) < 38 || read_u16be(siz + 2) < 38 + 3 * read_u16be(siz + 38)) {
+        return -1;
+    }
+    const int32_t components = read_u16be(siz + 38);
+    const int64_t x_end = read_u32be(siz + 6);
+    const int64_t y_end = read_u32be(siz + 10);
+    const int64_t x_origin = read_u32be(siz + 14);
+    const int64_t y_origin = read_u32be(siz + 18);
+    int64_t samples = 0;
+    for (int32_t c = 0; c < components; ++c) {
+        const int64_t x_step = siz[41 + 3 * c];
+        const int64_t y_step = siz[42 + 3 * c];
+        if (x_step == 0 || y_step == 0) {
+            return -1;
+        }
+        samples += std::max<int64_t>(ceil_div(x_end, x_step) - ceil_div(x_origin, x_step), 0) *
+                   std::max<int64_t>(ceil_div(y_end, y_step) - ceil_div(y_origin, y_step), 0);
+    }
+    return samples;
+}
+
 int64_t find_codestream_end(const uint8_t* data, int64_t length, int64_t first_sot)
 {
     int64_t pos = first_sot;

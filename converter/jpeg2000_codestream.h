@@ -32,6 +32,10 @@ int scan_main_header(const uint8_t* data, int64_t length, MainHeaderInfo* info);
 // the segment is too short to tell or its tile size is 0.
 int64_t tile_components(const uint8_t* data, const MainHeaderInfo& info);
 
+// Samples of all components together that the image size segment at
+// info.siz_offset claims, or -1 when the segment is too short to tell or a step is 0.
+int64_t claimed_samples(const uint8_t* data, const MainHeaderInfo& info);
+
 // Offset just past the end-of-code-stream marker, reached by following the tile-part
 // lengths from `first_sot`; `length` when a tile part runs to the end of the data;
 // -1 when the chain is broken.

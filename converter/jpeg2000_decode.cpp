@@ -11,11 +11,16 @@
 
 #include "fuzz/limited_readers.h"
 #include "jp2_boxes.h"
+#include "jp2_colour.h"
 #include "jpeg2000.h"
 #include "jpeg2000_codestream.h"
 #include "jpeg2000_threads.h"
+#include "read_limits.h"
 
 namespace {
+
+// What a tile of a component costs OpenJPEG before any sample, in samples' memory.
+constexpr int64_t kTileComponentSamples = 1024;
 
 struct Source {
     const uint8_t* data;
@@ -170,7 +175,11 @@ int decode_jpeg2000_limited(const uint8_t* data, int64_t length, PlanarImage** o
     if (scanned != 0) {
         return scanned;
     }
-    if (tile_components(stream_bytes, header) > kJpeg2000MaxTileComponents) {
+    // Refused before OpenJPEG reads the header, which sets up some 3 KiB for every
+    // tile of every component: that counts as kTileComponentSamples samples.
+    const int64_t tiles = tile_components(stream_bytes, header);
+    if (tiles > kJpeg2000MaxTileComponents ||
+        claimed_samples(stream_bytes, header) > max_samples - std::max<int64_t>(tiles, 0) * kTileComponentSamples) {
         return -3;
     }
 
@@ -216,6 +225,11 @@ int decode_jpeg2000(const uint8_t* data, int64_t length, PlanarImage** out)
     return decode_jpeg2000_limited(data, length, out, kJpeg2000MaxSamples);
 }
 
+int decode_jpeg2000_file_data(const uint8_t* data, int64_t length, PlanarImage** out)
+{
+    return decode_jpeg2000_limited(data, length, out, std::min(kJpeg2000MaxSamples, samples_allowed(length)));
+}
+
 int read_whole_file(FILE* file, uint8_t** bytes, int64_t* length)
 {
     if (file == nullptr || bytes == nullptr || length == nullptr) {
@@ -254,7 +268,12 @@ int read_jpeg2000_file(FILE* file, PlanarImage** out)
     if (read != 0) {
         return read;
     }
-    const int result = decode_jpeg2000(bytes, length, out) > 0 ? 0 : -1;
+    int result = decode_jpeg2000_file_data(bytes, length, out) > 0 ? 0 : -1;
+    if (result == 0 && check_jp2_header(bytes, length, **out) != 0) {
+        free_image(*out);
+        *out = nullptr;
+        result = -1;
+    }
     std::free(bytes);
     return result;
 }

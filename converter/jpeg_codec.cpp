@@ -1,11 +1,13 @@
 #include "jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 
 #include <jpeglib.h>
 
 #include "pixel_rows.h"
+#include "read_limits.h"
 #include "simple_image.h"
 
 namespace {
@@ -87,16 +89,49 @@ bool read_row(jpeg_decompress_struct* decoder, void* row, int32_t width, PlanarI
     return true;
 }
 
+// The fewest bytes that can hold the coded data of the header's picture, once
+// jpeg_read_header has laid out its components: Huffman coding spends at least
+// one bit on every 8 x 8 block of every component (its DC difference, in the first
+// scan that holds it) or, in lossless files, on every sample. Arithmetic coding
+// has no such floor: 0.
+int64_t least_coded_bytes(const jpeg_decompress_struct* decoder)
+{
+    if (decoder->arith_code) {
+        return 0;
+    }
+    int64_t units = 0;
+    for (int c = 0; c < decoder->num_components; ++c) {
+        const jpeg_component_info& component = decoder->comp_info[c];
+        units += int64_t{component.width_in_blocks} * component.height_in_blocks;
+    }
+    return (units + 7) / 8;
+}
+
 // 0 with job->image filled; a negative code otherwise (the caller releases the job).
-int decode(ReadJob* job, FILE* file, int64_t max_pixels)
+// `file_bytes` is the file's length from where the JPEG starts, or -1 when unknown.
+int decode(ReadJob* job, FILE* file, int64_t file_bytes, int64_t max_pixels)
 {
     jpeg_decompress_struct* decoder = &job->decoder;
     jpeg_stdio_src(decoder, file);
     jpeg_read_header(decoder, TRUE);
-    // Before the library sizes its own buffers from the header.
-    if (int64_t{decoder->image_width} * decoder->image_height > max_pixels) {
+    // Before the library sizes its own buffers from the header: a picture larger
+    // than any, one whose coded data cannot fit in the file (the library would
+    // make up the rest), one beyond what the file's length allows.
+    const int64_t pixels = int64_t{decoder->image_width} * decoder->image_height;
+    if (pixels > max_pixels) {
         return -2;
     }
+    if (file_bytes >= 0 && file_bytes < least_coded_bytes(decoder)) {
+        return -1;
+    }
+    const int64_t allowed = samples_allowed(file_bytes);
+    if (pixels * (decoder->out_color_space == JCS_GRAYSCALE ? 1 : 3) > allowed) {
+        return -2;
+    }
+    // The library's own whole-picture buffers (progressive and multi-scan files)
+    // get no more than our planes may take.
+    decoder->mem->max_memory_to_use =
+        static_cast<long>(std::min(allowed, 3 * kMaxImagePixels) * static_cast<int64_t>(sizeof(int32_t)));
     jpeg_start_decompress(decoder);
     int32_t plane_count = 0;
     if (decoder->out_color_space == JCS_GRAYSCALE) {
@@ -149,8 +184,9 @@ int read_jpeg_with(FILE* file, PlanarImage** out, int64_t max_pixels, bool recov
             return -1;
         }
     }
+    const int64_t file_bytes = bytes_left_in(file);
     jpeg_create_decompress(&job->decoder);
-    const int result = decode(job, file, max_pixels);
+    const int result = decode(job, file, file_bytes, max_pixels);
     if (result == 0) {
         *out = job->image;
         job->image = nullptr;

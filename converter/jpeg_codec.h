@@ -16,8 +16,11 @@
 #include "planar_image.h"
 
 // 0 and a new image in *out, whose planes have the file's data precision; -1 null
-// arguments; -2 no memory or more than kMaxImagePixels pixels; -4 the decoded
-// colour space is neither grey nor RGB (CMYK).
+// arguments, or a Huffman-coded picture whose data cannot fit in the rest of the
+// file (a bit for each 8 x 8 block of each component, each sample when lossless);
+// -2 no memory, more than kMaxImagePixels pixels or more samples than the file's
+// length allows (read_limits.h); -4 the decoded colour space is neither grey nor
+// RGB (CMYK). Both limits are checked before anything is allocated for the picture.
 int read_jpeg(FILE* file, PlanarImage** out);
 
 // read_jpeg for callers that must go on after a damaged file (the fuzz harness,

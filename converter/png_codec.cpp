@@ -8,6 +8,7 @@
 
 #include "fuzz/limited_readers.h"
 #include "pixel_rows.h"
+#include "read_limits.h"
 #include "simple_image.h"
 
 // libpng leaves a failing call by longjmp back to the setjmp of run_read or
@@ -22,6 +23,7 @@ namespace {
 struct PngRead {
     FILE* file;
     int64_t max_pixels;
+    int64_t file_bytes;  // from the signature on; -1 when unknown
     png_structp png;
     png_infop info;
     PlanarImage* image;
@@ -101,7 +103,13 @@ int decode_pixels(PngRead* job)
     png_infop info = job->info;
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (static_cast<int64_t>(width) * height > job->max_pixels) {
+    // Grey (with or without alpha) gives one plane, palettes and RGB three. Checked
+    // before libpng sizes its row buffers: the filtered rows, a byte more than the
+    // samples of each, must fit in what deflate can pack into the file.
+    const int32_t plane_count = (png_get_color_type(png, info) & PNG_COLOR_MASK_COLOR) != 0 ? 3 : 1;
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    const int64_t filtered = static_cast<int64_t>(height) * (static_cast<int64_t>(png_get_rowbytes(png, info)) + 1);
+    if (pixels > job->max_pixels || !claim_backed(pixels * plane_count, filtered, job->file_bytes)) {
         return -2;
     }
     png_set_expand(png);    // palette to RGB, 1, 2 and 4 bits to 8, tRNS to alpha
@@ -109,10 +117,10 @@ int decode_pixels(PngRead* job)
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
-    if (png_get_bit_depth(png, info) != 8 || channels < 1 || channels > 4) {
+    if (png_get_bit_depth(png, info) != 8 || channels < 1 || channels > 4 || plane_count != (channels >= 3 ? 3 : 1)) {
         return -1;
     }
-    job->image = make_simple_image(static_cast<int32_t>(width), static_cast<int32_t>(height), channels >= 3 ? 3 : 1);
+    job->image = make_simple_image(static_cast<int32_t>(width), static_cast<int32_t>(height), plane_count);
     if (job->image == nullptr) {
         return -2;
     }
@@ -230,6 +238,7 @@ int read_png_limited(FILE* file, PlanarImage** out, bool* composited, int64_t ma
     PngRead job{};
     job.file = file;
     job.max_pixels = max_pixels;
+    job.file_bytes = bytes_left_in(file);
     job.code = -1;
     const int code = run_read(&job);
     png_destroy_read_struct(&job.png, &job.info, nullptr);

@@ -22,7 +22,8 @@
 
 // 0 and a new image in *out, with *composited set when some pixel was not opaque
 // and has been laid over white (composited may be null); -1 null file or out, not
-// a PNG, damaged or cut short; -2 no memory or more than kMaxImagePixels pixels.
+// a PNG, damaged or cut short; -2 no memory, more than kMaxImagePixels pixels or
+// more samples than the file's length allows (read_limits.h).
 int read_png(FILE* file, PlanarImage** out, bool* composited);
 
 // 0; -3 null file or image; -4 not one or three 8-bit unsigned planes without

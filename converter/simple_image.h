@@ -6,9 +6,10 @@
 
 #include "planar_image.h"
 
-// The most pixels a reader accepts or a writer takes. It bounds the memory a file's
-// header can ask for (4.8 GB of samples for colour) and keeps every byte count of
-// such an image, and width x height x 3 itself, within 32 bits.
+// The most pixels a reader accepts or a writer takes, whatever the file (4.8 GB of
+// samples for colour; read_limits.h bounds what a file's header may ask for by the
+// file's length), and keeps every byte count of such an image, and width x height
+// x 3 itself, within 32 bits.
 constexpr int64_t kMaxImagePixels = 400'000'000;
 
 // A new image of width x height samples per plane (zeroed), or null when the memory

@@ -299,6 +299,83 @@ TEST(JasperColour, UnconvertedSpaceIsReported)
     EXPECT_TRUE(same_pixels(*out, *image));
 }
 
+// Boxes the format allows, however rare: an opacity channel listed once for each
+// colour it covers (OpenJPEG decodes such a file too), and palette entries deeper
+// than a sample holds, whose indices are kept and said to be.
+TEST(JasperColour, UnusualButValidBoxesAreAccepted)
+{
+    TempDir dir;
+    const ImageOwner rgba = make_image(3, 3, 4, 8, [](int32_t c, int32_t, int32_t) { return 10 * (c + 1); });
+    const Bytes opacity = jp2_file(*rgba, {enumerated_colour(16), channels_box({{0, 0, 1}, {1, 0, 2}, {2, 0, 3},
+                                                                                  {3, 1, 1}, {3, 1, 2}, {3, 1, 3}})});
+    RunResult run;
+    const ImageOwner out = jasper_bitmap(dir, opacity, &run);
+    ASSERT_NE(out, nullptr) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(rgb(*out, 1, 1), (std::vector<int32_t>{10, 20, 30}));
+    if (have_reference_decoder()) {
+        EXPECT_TRUE(reference_decodes(dir.path() / "in.jp2", dir.path()));
+    }
+
+    const ImageOwner indices = make_image(4, 2, 1, 8, [](int32_t, int32_t x, int32_t) { return x % 2; });
+    Bytes deep = {0, 2, 3, 0x20, 0x20, 0x20};  // two entries of three 33-bit columns, 5 bytes each
+    deep.insert(deep.end(), 30, 0x11);
+    const ImageOwner kept =
+        jasper_bitmap(dir, jp2_file(*indices, {box("pclr", deep), mapping_box({{0, 1, 0}, {0, 1, 1}, {0, 1, 2}})}), &run);
+    ASSERT_NE(kept, nullptr) << run.err;
+    EXPECT_EQ(run.err, "jasper: in.jp2: its colour space is not converted; the samples are written as coded\n");
+    EXPECT_TRUE(same_pixels(*kept, *indices));
+}
+
+// A JP2 file laid out otherwise than JP2 readers require, or whose image header
+// contradicts its code stream, is damaged: convertir and jasper refuse it with
+// their reader's message and write nothing, as OpenJPEG's decoder refuses it.
+TEST(Jp2Header, DamagedHeadersAreRefusedByBothPrograms)
+{
+    const ImageOwner image = make_photo(5, 4, 3);
+    const Bytes good = jp2_file(*image, {enumerated_colour(16)});
+    // Signature 0..11, file type 12..31, header 32..76 (image header 40..61: height
+    // at 48, width at 52; colour 62..76), code stream box from 77.
+    const auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+        Bytes damaged = good;
+        std::copy(bytes.begin(), bytes.end(), damaged.begin() + static_cast<std::ptrdiff_t>(at));
+        return damaged;
+    };
+    Bytes header_last(good.begin(), good.begin() + 32);
+    header_last.insert(header_last.end(), good.begin() + 77, good.end());
+    header_last.insert(header_last.end(), good.begin() + 32, good.begin() + 77);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"NoFileTypeBox", with(16, {'f', 'r', 'e', 'e'})},
+        {"NoHeaderBox", with(36, {'f', 'r', 'e', 'e'})},
+        {"NoImageHeader", with(44, {'f', 'r', 'e', 'e'})},
+        {"ImageHeaderOfAnotherWidth", with(55, {6})},
+        {"ImageHeaderOfAnotherHeight", with(51, {3})},
+        {"BoxBeyondItsHeaderBox", with(65, {16})},
+        {"HeaderBoxAfterTheCodeStream", header_last},
+    };
+    TempDir dir;
+    ASSERT_NE(jasper_bitmap(dir, good), nullptr);
+    ASSERT_EQ(run_program(CONVERTIR_PATH, {"-i", "in.jp2", "-o", "out.bmp"}, dir.path()).status, 0);
+    ASSERT_TRUE(!have_reference_decoder() || reference_decodes(dir.path() / "in.jp2", dir.path()));
+    for (const auto& c : cases) {
+        RunResult run;
+        EXPECT_EQ(jasper_bitmap(dir, c.file, &run), nullptr) << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, "jasper: cannot read in.jp2: the file is damaged or cut short (error -1)\n") << c.name;
+        fs::remove(dir.path() / "out.bmp");
+        run = run_program(CONVERTIR_PATH, {"-i", "in.jp2", "-o", "out.bmp"}, dir.path());
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out + run.err, "error -1 occured") << c.name;
+        EXPECT_FALSE(fs::exists(dir.path() / "out.bmp")) << c.name;
+        if (have_reference_decoder()) {
+            EXPECT_FALSE(reference_decodes(dir.path() / "in.jp2", dir.path())) << c.name;
+        }
+    }
+}
+
 struct DamagedCase {
     const char* name;
     int32_t planes;
@@ -324,7 +401,8 @@ void PrintTo(const DamagedCase& c, std::ostream* out)
 class JasperColourDamaged : public testing::TestWithParam<DamagedCase> {};
 
 // Colour boxes that cannot be applied fail the run: a picture in the wrong
-// colours is never written as a success.
+// colours is never written as a success. convertir, which leaves the colours as
+// coded, refuses such a file as damaged all the same.
 TEST_P(JasperColourDamaged, FailsWithAMessageAndNoOutput)
 {
     const DamagedCase& c = GetParam();
@@ -335,6 +413,9 @@ TEST_P(JasperColourDamaged, FailsWithAMessageAndNoOutput)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "jasper: cannot read in.jp2: its colour boxes are damaged or do not fit its code stream (error -6)\n");
+    run = run_program(CONVERTIR_PATH, {"-i", "in.jp2", "-o", "out.j2k"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out + run.err, "error -1 occured");
     EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"in.jp2"});
 }
 

@@ -120,13 +120,11 @@ TEST(ConvertirJpeg2000, TwentyKilobytesOfAPhotograph)
 
 // No room for the headers: status 1, one line on standard error saying so (the
 // encoder's code 0 has no message on standard output), and a file already at the
-// output path is kept. A 3 x 3 picture's default budget, its 27 raw bytes, is such a
-// budget too.
+// output path is kept.
 TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsWithAMessage)
 {
     TempDir dir;
     ASSERT_TRUE(write_bitmap(dir.path() / "in.bmp", *make_photo(20, 20, 3)));
-    ASSERT_TRUE(write_bitmap(dir.path() / "tiny.bmp", *make_photo(3, 3, 3)));
     write_file(dir.path() / "kept.jp2", reinterpret_cast<const uint8_t*>("old"), 3);
     struct Case {
         std::vector<std::string> args;
@@ -137,7 +135,6 @@ TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsWithAMessage)
         {{"-i", "in.bmp", "-s", "10", "-o", "out.jp2"}, "10"},
         {{"-i", "in.bmp", "-s", "85", "-o", "out.jp2"}, "85"},  // exactly the JP2 boxes
         {{"-i", "in.bmp", "-s", "10", "-o", "kept.jp2"}, "10"},
-        {{"-i", "tiny.bmp", "-o", "out.jp2"}, "27"},
     };
     for (const Case& c : cases) {
         const RunResult run = convertir(dir.path(), c.args);
@@ -147,10 +144,48 @@ TEST(ConvertirJpeg2000, BudgetTooSmallForTheHeadersFailsWithAMessage)
         EXPECT_EQ(run.err, std::string("cannot code the image as JPEG2000 in ") + c.budget +
                                " bytes: too few for its headers and data\n")
             << what;
-        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2", "tiny.bmp"}));
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"in.bmp", "kept.jp2"}));
     }
     const Bytes kept = read_file(dir.path() / "kept.jp2");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
+}
+
+// Lossless coding needs no option and always succeeds: a picture whose raw size
+// cannot even hold the boxes and headers (every picture of 192 raw bytes or less,
+// as a JP2 file) gets the whole lossless result, byte for byte what jasper writes,
+// and reads back exactly. Where the raw size holds them, it stays the budget.
+TEST(ConvertirJpeg2000, TinyPicturesAreCodedLosslessly)
+{
+    TempDir dir;
+    struct Case {
+        ImageOwner picture;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {make_photo(1, 1, 1), "j2k"}, {make_photo(1, 1, 1), "jp2"},  {make_photo(3, 3, 3), "j2k"},
+        {make_photo(3, 3, 3), "jp2"}, {make_photo(2, 13, 1), "jp2"}, {make_photo(8, 8, 3), "jp2"},
+    };
+    for (const Case& c : cases) {
+        const PlanarImage& picture = *c.picture;
+        const int64_t raw = int64_t{picture.x_end} * picture.y_end * picture.plane_count;
+        const std::string what = std::to_string(picture.x_end) + " x " + std::to_string(picture.y_end) + " " + c.kind;
+        const std::string output = std::string("tiny.") + c.kind;
+        ASSERT_TRUE(write_bitmap(dir.path() / "tiny.bmp", picture));
+        const RunResult run = convertir(dir.path(), {"-i", "tiny.bmp", "-o", output});
+        ASSERT_EQ(run.status, 0) << what << ": " << run.err;
+        EXPECT_EQ(run.out + run.err, "") << what;
+        EXPECT_GT(static_cast<int64_t>(fs::file_size(dir.path() / output)), raw) << what;
+        ASSERT_EQ(run_program(JASPER_PATH, {"-f", "tiny.bmp", "-F", "by_jasper", "-T", c.kind}, dir.path()).status, 0);
+        EXPECT_EQ(read_file(dir.path() / output), read_file(dir.path() / "by_jasper")) << what;
+        ASSERT_EQ(convertir(dir.path(), {"-i", output, "-o", "back.bmp"}).status, 0) << what;
+        const ImageOwner back = read_bitmap(dir.path() / "back.bmp");
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(same_pixels(*back, picture)) << what;
+    }
+    // Without the JP2 boxes, 192 raw bytes hold the headers: the raw size is the budget.
+    ASSERT_TRUE(write_bitmap(dir.path() / "tiny.bmp", *make_photo(8, 8, 3)));
+    ASSERT_EQ(convertir(dir.path(), {"-i", "tiny.bmp", "-o", "tiny.j2k"}).status, 0);
+    EXPECT_LE(fs::file_size(dir.path() / "tiny.j2k"), 192u);
 }
 
 // Conformance streams through the program: 8-bit ones (also under the other

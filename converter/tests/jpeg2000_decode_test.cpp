@@ -198,6 +198,29 @@ TEST(DecodeMalformed, EveryCutFailsAndDamageNeverCrashes)
     }
 }
 
+// The JP2 files of the conformance set, whose headers hold every kind of colour
+// box, all pass the checks of a file's header and size.
+TEST(ReadJpeg2000File, EveryConformanceJp2FileIsRead)
+{
+    const fs::path folder = corpus_path(kConformance.string());
+    if (folder.empty() || !fs::exists(folder / "file1.jp2")) {
+        GTEST_SKIP() << "conformance files absent";
+    }
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".jp2") {
+            continue;
+        }
+        ++files;
+        FILE* file = std::fopen(entry.path().c_str(), "rb");
+        PlanarImage* out = nullptr;
+        EXPECT_EQ(read_jpeg2000_file(file, &out), 0) << entry.path().filename();
+        free_image(out);
+        std::fclose(file);
+    }
+    EXPECT_EQ(files, 12);
+}
+
 TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
 {
     TempDir dir;
@@ -220,6 +243,10 @@ TEST(ReadJpeg2000File, ReadsTheWholeFileAndMapsFailuresToMinusOne)
     EXPECT_FALSE(image);
     EXPECT_EQ(read(Bytes(stream.begin(), stream.end() - 10), "rb", &image), -1) << "cut short";
     EXPECT_EQ(read(stream, "ab", &image), -1) << "not readable";
+    // Empty packets: valid streams of any size. Beyond what 90 bytes may ask for,
+    // 2^26 samples, the picture is refused before anything is allocated for it.
+    EXPECT_EQ(read(empty_packet_stream(64, 48, 3), "rb", &image), 0);
+    EXPECT_EQ(read(empty_packet_stream(8193, 8192, 1), "rb", &image), -1);
     PlanarImage* out = nullptr;
     EXPECT_EQ(read_jpeg2000_file(nullptr, &out), -1);
 }

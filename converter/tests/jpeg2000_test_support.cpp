@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,25 +157,27 @@ bool have_reference_decoder()
     return std::string(QVE_OPJ_DECOMPRESS).size() > 0 && fs::exists(QVE_OPJ_DECOMPRESS);
 }
 
-ImageOwner reference_decode(const fs::path& input, const fs::path& work_dir)
+bool reference_decodes(const fs::path& input, const fs::path& work_dir)
 {
     if (!have_reference_decoder()) {
-        return nullptr;
+        return false;
     }
     // opj_decompress picks the codec by the name, so give it one that matches.
     const std::vector<uint8_t> bytes = read_file(input);
     const bool jp2 = bytes.size() >= 12 && bytes[4] == 'j' && bytes[5] == 'P';
     const fs::path named = work_dir / (jp2 ? "reference_in.jp2" : "reference_in.j2k");
     write_file(named, bytes.data(), bytes.size());
-    // PNM output is a PGM for one plane and a PPM for three.
+    // PNM output is a PGM for one plane, a PPM for three, a PAM for others.
     const fs::path out = work_dir / "reference_out.pnm";
     fs::remove(out);
     const std::string command = std::string("'") + QVE_OPJ_DECOMPRESS + "' -quiet -i '" + named.string() +
                                 "' -o '" + out.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0 && fs::exists(out)) {
-        return read_pnm(out);
-    }
-    return nullptr;
+    return std::system(command.c_str()) == 0 && fs::exists(out);
+}
+
+ImageOwner reference_decode(const fs::path& input, const fs::path& work_dir)
+{
+    return reference_decodes(input, work_dir) ? read_pnm(work_dir / "reference_out.pnm") : nullptr;
 }
 
 std::vector<uint8_t> read_file(const fs::path& path)
@@ -212,7 +215,7 @@ bool write_bitmap(const fs::path& path, const PlanarImage& image)
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
-                      const std::vector<std::string>& environment)
+                      const std::vector<std::string>& environment, int64_t address_space)
 {
     const TempDir streams;
     const fs::path out_path = streams.path() / "out";
@@ -234,11 +237,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         for (const std::string& variable : environment) {
             putenv(const_cast<char*>(variable.c_str()));
         }
+        if (address_space > 0) {
+            const rlimit limit{static_cast<rlim_t>(address_space), static_cast<rlim_t>(address_space)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     int wait_status = 0;
-    if (child < 0 || waitpid(child, &wait_status, 0) != child) {
+    rusage usage{};
+    if (child < 0 || wait4(child, &wait_status, 0, &usage) != child) {
         return {-1, "", "cannot run " + program};
     }
     const auto text = [](const fs::path& path) {
@@ -246,7 +254,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         return std::string(bytes.begin(), bytes.end());
     };
     const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    return {status, text(out_path), text(err_path)};
+    return {status, text(out_path), text(err_path), usage.ru_maxrss};
 }
 
 std::vector<std::string> folder_entries(const fs::path& folder)
@@ -269,4 +277,45 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components, uint32_t tile_width,
+                                         uint32_t tile_height)
+{
+    std::vector<uint8_t> s;
+    const auto bytes = [&](std::initializer_list<uint32_t> values) {
+        for (const uint32_t v : values) {
+            s.push_back(static_cast<uint8_t>(v));
+        }
+    };
+    const auto u16 = [&](uint32_t v) { bytes({v >> 8, v}); };
+    const auto u32 = [&](uint32_t v) { bytes({v >> 24, v >> 16, v >> 8, v}); };
+    u16(0xFF4F);
+    u16(0xFF51);  // SIZ: the image and its tiles, 8-bit unsigned components
+    u16(38 + 3 * components);
+    u16(0);
+    for (const uint32_t v : {width, height, 0u, 0u, tile_width > 0 ? tile_width : width,
+                             tile_height > 0 ? tile_height : height, 0u, 0u}) {
+        u32(v);
+    }
+    u16(components);
+    for (uint16_t c = 0; c < components; ++c) {
+        bytes({7, 1, 1});
+    }
+    // COD: LRCP, one layer, no component transform, no decomposition, 64 x 64 blocks, 5/3.
+    u16(0xFF52);
+    u16(12);
+    bytes({0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
+    u16(0xFF5C);  // QCD: no quantisation, two guard bits, exponent 8 for the one band
+    u16(4);
+    bytes({0x40, 8 << 3});
+    u16(0xFF90);  // SOT: tile 0 in one tile part, SOD and one empty packet per component
+    u16(10);
+    u16(0);
+    u32(12 + 2 + components);
+    bytes({0, 1});
+    u16(0xFF93);
+    s.insert(s.end(), components, 0);
+    u16(0xFFD9);
+    return s;
 }

@@ -37,6 +37,9 @@ std::filesystem::path corpus_path(const std::string& relative);
 // tool is missing or fails.
 ImageOwner reference_decode(const std::filesystem::path& input, const std::filesystem::path& work_dir);
 
+// true when opj_decompress decodes `input`, whatever its planes.
+bool reference_decodes(const std::filesystem::path& input, const std::filesystem::path& work_dir);
+
 bool have_reference_decoder();
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
@@ -52,12 +55,21 @@ struct RunResult {
     int status;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the most resident memory the program had (its getrusage)
 };
 
-// Runs `program` (convertir or jasper, by absolute path) with `args` in `folder`,
-// with the variables `environment` ("NAME=VALUE") added to its environment.
+// Runs `program` (convertir, jasper or analiza, by absolute path) with `args` in
+// `folder`, with the variables `environment` ("NAME=VALUE") added to its
+// environment and, when address_space > 0, that many bytes of address space at most.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& folder, const std::vector<std::string>& environment = {});
+                      const std::filesystem::path& folder, const std::vector<std::string>& environment = {},
+                      int64_t address_space = 0);
+
+// A JPEG 2000 code stream of one resolution and empty packets: a valid stream of
+// any size, mid-grey, in 80 bytes and a few more per component. With a tile size,
+// the image is cut into such tiles, of which only the first is there.
+std::vector<uint8_t> empty_packet_stream(uint32_t width, uint32_t height, uint16_t components,
+                                         uint32_t tile_width = 0, uint32_t tile_height = 0);
 
 // Names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);

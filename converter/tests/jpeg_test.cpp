@@ -8,6 +8,9 @@
 
 #include "bmp.h"
 #include "jpeg2000.h"
+#include "jpeg_codec.h"
+#include "jpeg_fixtures.h"
+#include "simple_image.h"
 #include "test_support.h"
 
 namespace {
@@ -68,48 +71,6 @@ JpegFacts inspect_jpeg(const std::string& path)
                           bytes.find("\xFF\xC3") != std::string::npos};
     jpeg_destroy_decompress(&decoder);
     return facts;
-}
-
-// A JPEG made in memory through the library's interface for `precision`: `sample`
-// gives component c at (x, y); lossless (predictor 1, no point transform) or lossy.
-template <typename Sample>
-std::string memory_jpeg(int32_t width, int32_t height, int components, J_COLOR_SPACE space, int precision,
-                        bool lossless, JDIMENSION (*write)(j_compress_ptr, Sample**, JDIMENSION),
-                        int32_t (*sample)(int32_t x, int32_t y, int c))
-{
-    jpeg_compress_struct encoder{};
-    jpeg_error_mgr errors{};
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&encoder, &buffer, &size);
-    encoder.image_width = static_cast<JDIMENSION>(width);
-    encoder.image_height = static_cast<JDIMENSION>(height);
-    encoder.input_components = components;
-    encoder.in_color_space = space;
-    encoder.data_precision = precision;
-    jpeg_set_defaults(&encoder);
-    if (lossless) {
-        jpeg_enable_lossless(&encoder, 1, 0);
-    }
-    jpeg_start_compress(&encoder, TRUE);
-    std::vector<Sample> row(static_cast<size_t>(width) * components);
-    while (encoder.next_scanline < encoder.image_height) {
-        for (int32_t x = 0; x < width; ++x) {
-            for (int c = 0; c < components; ++c) {
-                row[static_cast<size_t>(x) * components + c] =
-                    static_cast<Sample>(sample(x, static_cast<int32_t>(encoder.next_scanline), c));
-            }
-        }
-        Sample* rows[1] = {row.data()};
-        write(&encoder, rows, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    jpeg_destroy_compress(&encoder);
-    std::string bytes(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
 }
 
 std::string cmyk_jpeg()
@@ -303,6 +264,52 @@ TEST(Jpeg, CutShortPrintsTheFirstWarningAndCompletes)
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->x_end, 64);
     EXPECT_EQ(out->y_end, 64);
+}
+
+// read_jpeg_recoverable's code for in-memory bytes.
+int read_jpeg_code(const std::string& bytes)
+{
+    FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    PlanarImage* image = nullptr;
+    const int code = read_jpeg_recoverable(file, &image, kMaxImagePixels);
+    std::fclose(file);
+    free_image(image);
+    return code;
+}
+
+// A header the file cannot back is refused before anything is allocated for its
+// picture (the library would make the rest up): Huffman coding spends a bit at
+// least on every 8 x 8 block of every component, or on every sample of a lossless
+// file; arithmetic coding has no such floor, and no file may ask for more than 256
+// samples a byte, 2^24 at least. A file short of data it could hold still decodes,
+// as any file cut short does.
+TEST(JpegRead, ClaimsItsFileCannotBackAreRefusedAtOnce)
+{
+    const std::string lossless12 = claiming(
+        memory_jpeg<J12SAMPLE>(8, 8, 3, JCS_RGB, 12, true, jpeg12_write_scanlines, ramp12), 12336, 12336, 4);
+    EXPECT_LE(lossless12.size(), 100u);
+    const std::string baseline = memory_jpeg<JSAMPLE>(16, 16, 3, JCS_RGB, 8, false, jpeg_write_scanlines, ramp8);
+    const std::string arithmetic =
+        memory_jpeg<JSAMPLE>(8, 8, 1, JCS_GRAYSCALE, 8, false, jpeg_write_scanlines, ramp8, true);
+    const std::string lossless8 =
+        claiming(memory_jpeg<JSAMPLE>(8, 8, 1, JCS_GRAYSCALE, 8, true, jpeg_write_scanlines, ramp8), 8, 8, 4);
+    // A row of as many samples as the file has bytes, 8 rows: a bit for each.
+    const auto bytes = static_cast<uint16_t>(lossless8.size());
+    const struct {
+        const char* name;
+        std::string file;
+        int code;
+    } cases[] = {
+        {"LosslessTwelveBitsOf12336Squared", lossless12, -1},
+        {"BaselineOf12336Squared", claiming(baseline, 12336, 12336, 4), -1},
+        {"LosslessHeldByItsBytes", claiming(lossless8, bytes, 8, std::string::npos), 0},
+        {"LosslessOneColumnTooMany", claiming(lossless8, bytes + 1, 8, std::string::npos), -1},
+        {"ArithmeticWithinTheCeiling", claiming(arithmetic, 4096, 4096, 4), 0},
+        {"ArithmeticAboveTheCeiling", claiming(arithmetic, 8193, 8192, 4), -2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_jpeg_code(c.file), c.code) << c.name;
+    }
 }
 
 struct CorpusCase {

@@ -265,6 +265,7 @@ TEST(PngRead, DamagedFilesAreRefused)
         {"DataDamaged", bad_crc, -1},
         {"ZeroWidth", with_size(good, 0, kHeight), -1},
         {"AboveMaximumPixels", with_size(good, 20001, 20000), -2},
+        {"BeyondWhatItsLengthAllows", with_size(good, 12336, 12336), -2},
         {"LargestSizesOfTheFormat", with_size(good, 0x7fffffff, 0x7fffffff), -2},
     };
     for (const auto& c : cases) {
