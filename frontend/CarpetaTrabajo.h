@@ -10,10 +10,10 @@
 //
 // The folders live in a base folder of the user's own, mode 0700:
 // $XDG_RUNTIME_DIR/trabajo-qve, or else $XDG_CACHE_HOME/trabajo-qve
-// (~/.cache/trabajo-qve); also when the runtime folder belongs to another
-// user, as it does after su without "-". Each is named "<host>-<pid>-<six random characters>"
-// and made with mode 0700 by QTemporaryDir, so no other process can guess or
-// take it. A run that was killed leaves its folder behind; the next workbench
+// (~/.cache/trabajo-qve), also when the runtime folder belongs to another
+// user, as it does after su without "-". Each is named
+// "<host>-<pid>-<six random characters>" and made with mode 0700 by
+// QTemporaryDir, so no other process can guess or take it. A run that was killed leaves its folder behind; the next workbench
 // of the same user on the same machine removes the folders whose process is
 // gone. It never touches a folder of a live process, of another machine
 // sharing the home folder, of another user, nor anything not named as ours,

@@ -77,7 +77,8 @@ FormSalida::FormSalida(MDIForm1& principal) : Formulario(principal, "Salida", kD
         c->MostrarImagen(imagenes[i]);
         c->setAccessibleName(QString::fromUtf8(nombres[i]));
     }
-    LabelVersion = CrearEtiqueta(this, "Versión " + QCoreApplication::applicationVersion(), 240, 5318, 2400, 300, texto);
+    LabelVersion =
+        CrearEtiqueta(this, "Versión " + QCoreApplication::applicationVersion(), 240, 5318, 2400, 300, texto);
     Command1 = CrearBoton(this, "&Salir", 2760, 5160, 1575, 615);
     connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }

@@ -79,8 +79,8 @@ TEST(CarpetaTrabajo, BaseIsTheRuntimeFolderElseTheCacheFolder)
         {"relative", QByteArray("run/user"), enCache, ""},
         {"missing", QFile::encodeName(runtime.path() + "/no-existe"), enCache, ""},
         {"another user's", QFile::encodeName(ajena.Ruta()), enCache,
-         "La carpeta XDG_RUNTIME_DIR (\"" + ajena.Ruta() + "\") es de otro usuario; la carpeta de trabajo se crea en \"" +
-             enCache + "\"."},
+         "La carpeta XDG_RUNTIME_DIR (\"" + ajena.Ruta() +
+             "\") es de otro usuario; la carpeta de trabajo se crea en \"" + enCache + "\"."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
