@@ -6,8 +6,11 @@
 #include "Dibujos.h"
 #include "Entradas.h"
 #include "Informe.h"
+#include "Rutas.h"
 #include "bmp.h"
+#include "file_type.h"
 #include "output_file.h"
+#include "png_codec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,14 +35,15 @@ struct Tarea {
     int copiaDe = -1;   // an earlier attack whose coded bytes were the very same
     std::string error;  // the cause, when the attack could not be made
     bool omitida = false;  // the copy cannot be coded within its budget: no row
+    bool entera = false;   // JPEG 2000: the whole lossless stream, smaller than its budget
 };
 
 // The pair and the attacks, in three stages that bound what is alive at once
 // (see README.md, "Speed and memory"):
 //   1. Jpeg(): while the marked image's planes exist, the JPEG codings, on two
 //      workers;
-//   2. Jp2(): from its 24-bit rows, the JPEG 2000 codings, one at a time, each
-//      on OpenJPEG's threads;
+//   2. Jp2(): from its 24-bit rows, the JPEG 2000 copies, all in one coding
+//      (one quality layer per ratio) on OpenJPEG's threads;
 //   3. Copias(): with the mark, the pair and every copy, decoded one at a time,
 //      analysed on two workers; a JPEG 2000 copy is decoded (on OpenJPEG's
 //      threads) while no other copy is held.
@@ -78,13 +82,22 @@ public:
 
     bool Jp2()
     {
-        for (size_t i = 1; i < tareas_.size() && !parar_; ++i) {
+        std::vector<size_t> jp2;
+        std::vector<Ataque> ataques;
+        for (size_t i = 1; i < tareas_.size(); ++i) {
             if (EsJp2(i)) {
-                Proteger(i, [&] {
-                    Guardar(i, CodificarJp2(pixelesMarcada_.data(), ref_.g.W, ref_.g.H, tareas_[i].ataque));
-                });
-                Devolver();
+                jp2.push_back(i);
+                ataques.push_back(tareas_[i].ataque);
             }
+        }
+        if (!jp2.empty() && !parar_) {
+            Proteger(jp2.front(), [&] {
+                std::vector<Codificado> copias = CodificarJp2(pixelesMarcada_.data(), ref_.g.W, ref_.g.H, ataques);
+                for (size_t k = 0; k < jp2.size(); ++k) {
+                    Guardar(jp2[k], std::move(copias[k]));
+                }
+            });
+            Devolver();
         }
         return !parar_;
     }
@@ -164,7 +177,7 @@ public:
                 continue;
             }
             const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
-            filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas});
+            filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas, tarea.entera});
         }
         return filas;
     }
@@ -221,7 +234,7 @@ private:
     }
 
     // The coded copy of attack i, or why there is none. Budgets large enough for
-    // the whole quantised stream give the very same bytes: such a copy is decoded
+    // the whole lossless stream give the very same bytes: such a copy is decoded
     // and analysed once, and counts as done when that one is.
     void Guardar(size_t i, Codificado codificado)
     {
@@ -239,6 +252,7 @@ private:
             return;
         }
         tarea.bytes = static_cast<int64_t>(codificado.bytes.size());
+        tarea.entera = codificado.entera;
         if (EsJp2(i)) {
             for (size_t j = 1; j < i; ++j) {
                 if (EsJp2(j) && tareas_[j].codificado == codificado.bytes) {
@@ -337,19 +351,38 @@ std::string LeerImagenes(const Argumentos& a, Referencia* ref, ImagenLeida* marc
     return "";
 }
 
-// A picture into its output; the failure or "".
+// A picture into its output, as a bitmap or as PNG by the name's extension;
+// the failure or "".
 std::string EscribirDibujo(Salida& s, const Imagen& dibujo)
 {
     errno = 0;
-    if (!dibujo || write_bmp(s.fichero->stream(), dibujo.get()) != 0) {
-        return s.ruta + ": no se puede escribir: " + Causa(dibujo ? errno : ENOMEM);
+    if (!dibujo) {
+        return s.ruta + ": no se puede escribir: " + Causa(ENOMEM);
+    }
+    const bool png = file_type_of(s.ruta.c_str()) == FileType::png;
+    const int codigo = png ? write_png(s.fichero->stream(), dibujo.get()) : write_bmp(s.fichero->stream(), dibujo.get());
+    if (codigo != 0) {
+        return s.ruta + ": no se puede escribir: " + Causa(codigo == -2 ? ENOMEM : errno);
+    }
+    return "";
+}
+
+// `texto` on standard output (or standard error), flushed; the failure or "".
+std::string EscribirFlujo(std::FILE* flujo, const std::string& texto, const char* nombre)
+{
+    errno = 0;
+    const bool escrito = std::fwrite(texto.data(), 1, texto.size(), flujo) == texto.size();
+    if (std::fflush(flujo) != 0 || !escrito || std::ferror(flujo)) {
+        return std::string(nombre) + ": no se puede escribir: " + Causa(errno);
     }
     return "";
 }
 
 int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 {
-    Salida csv{a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
+    // --csv -: the CSV on standard output, and the summary on standard error.
+    const bool csvEnSalida = a.csv == "-";
+    Salida csv{csvEnSalida ? "" : a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
     std::string error = AbrirSalidas({&csv, &diferencia, &mapa});
     Referencia ref;
     ImagenLeida marcada;
@@ -401,7 +434,12 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
         const std::string texto = TextoCsv(filas, c);
         std::fwrite(texto.data(), 1, texto.size(), csv.fichero->stream());
     }
+    // Standard output before the files are put in place: a failed write there
+    // (a full disk, a closed pipe) replaces no file either.
     error = errorDibujos;
+    if (error.empty()) {
+        error = EscribirFlujo(out, csvEnSalida ? TextoCsv(filas, c) : TextoResumen(filas, c), "salida estándar");
+    }
     for (Salida* s : {&csv, &diferencia, &mapa}) {
         if (error.empty() && s->fichero && !s->fichero->commit()) {
             error = s->ruta + ": no se puede escribir: " + Causa(errno);
@@ -410,9 +448,9 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
     if (!error.empty()) {
         return Fallar(err, error);
     }
-    const std::string resumen = TextoResumen(filas, c);
-    std::fwrite(resumen.data(), 1, resumen.size(), out);
-    std::fflush(out);
+    if (csvEnSalida) {
+        EscribirFlujo(err, TextoResumen(filas, c), "salida de error");
+    }
     return kSalidaHecho;
 }
 
@@ -420,14 +458,17 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 
 int EjecutarAnaliza(int argc, char** argv, std::FILE* out, std::FILE* err)
 {
-    const Argumentos a = LeerArgumentos(argc, argv);
+    Argumentos a = LeerArgumentos(argc, argv);
+    if (a.error.empty() && !a.ayuda) {
+        a.error = ChoqueDeFicheros(a);
+    }
     if (!a.error.empty()) {
         std::fprintf(err, "analiza: %s\n\n%s", a.error.c_str(), kUsoAnaliza);
         return kSalidaUso;
     }
     if (a.ayuda) {
-        std::fputs(kUsoAnaliza, out);
-        return kSalidaHecho;
+        const std::string error = EscribirFlujo(out, kUsoAnaliza, "salida estándar");
+        return error.empty() ? kSalidaHecho : Fallar(err, error);
     }
     try {
         return Analizar(a, out, err);

@@ -1,5 +1,7 @@
 #include "Argumentos.h"
 
+#include "file_type.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -18,26 +20,39 @@ const char kUsoAnaliza[] =
     "  --transformada inversa|directa|ambas\n"
     "                      transformada de la detección (por omisión ambas): inversa\n"
     "                      CT x I x C, la de desmarca; directa C x I x CT\n"
-    "  --umbral-z Z        z a partir de la cual hay \"marca presente\" (4)\n"
-    "  --azar N            la hipótesis nula con N marcas al azar (semillas fijas)\n"
-    "                      en vez de su fórmula\n"
-    "  --jpeg LISTA        calidades JPEG separadas por comas; LOSSLESS es JPEG sin\n"
-    "                      pérdidas (90,80,70,60,50,40,30,20,10)\n"
-    "  --jp2 LISTA         razones de compresión JPEG 2000 (2,5,10,20,50,100)\n"
+    "  --umbral-z Z        z a partir de la cual hay \"marca presente\" (4),\n"
+    "                      y \"por debajo del azar\" hasta -Z\n"
+    "  --azar N            la hipótesis nula con N marcas al azar (semillas fijas,\n"
+    "                      30 <= N <= 100000) en vez de su fórmula\n"
+    "  --jpeg LISTA        calidades JPEG separadas por comas; LOSSLESS es JPEG casi\n"
+    "                      sin pérdidas (pierde el bit más bajo de cada muestra)\n"
+    "                      (90,80,70,60,50,40,30,20,10)\n"
+    "  --jp2 LISTA         razones de compresión JPEG 2000 (2,5,10,20,50,100): cada\n"
+    "                      copia ocupa el tamaño en bruto (3 x ancho x alto) / razón,\n"
+    "                      a un 2 %, salvo si entera, sin pérdidas, ocupa menos\n"
     "  --sin-ataques       solo la pareja ORIGINAL y MARCADA\n"
-    "  --csv F             una fila por ataque y transformada en el fichero F\n"
-    "  --diferencia F.bmp  MARCADA - ORIGINAL ampliada, gris medio para 0\n"
-    "  --mapa F.bmp        los bloques detectados sobre ORIGINAL atenuada\n"
+    "  --csv F             una fila por ataque y transformada en el fichero F; con\n"
+    "                      F = -, en la salida estándar, y el resumen en la de error\n"
+    "  --diferencia F      MARCADA - ORIGINAL ampliada, gris medio para 0 (F.bmp o\n"
+    "                      F.png)\n"
+    "  --mapa F            los bloques detectados sobre ORIGINAL atenuada (F.bmp o\n"
+    "                      F.png)\n"
     "  --progreso          \"progreso K/N\" en la salida de error al acabar cada una de\n"
     "                      las N copias (la pareja y cada ataque)\n"
     "  --help              esta ayuda\n"
     "\n"
-    "Salida: 0 hecho; 1 fallo (una línea en la salida de error); 2 orden mal escrita.\n";
+    "Veredictos: \"marca presente\", \"no detectada\" (el porcentaje cae donde caen\n"
+    "las marcas que nunca se insertaron), \"por debajo del azar\" (una marca invertida\n"
+    "o la de otra imagen) e \"indetectable\" (ningún bloque puede llevar marca).\n"
+    "\n"
+    "Salida: 0 hecho; 1 fallo (una línea en la salida de error); 2 orden mal escrita\n"
+    "o una salida que es también una entrada u otra salida.\n";
 
 namespace {
 
 constexpr char kJpegPorOmision[] = "90,80,70,60,50,40,30,20,10";
 constexpr char kJp2PorOmision[] = "2,5,10,20,50,100";
+constexpr int kMinAzar = 30;  // fewer marks give no deviation worth a verdict
 constexpr int kMaxAzar = 100000;
 
 std::optional<long> Entero(const std::string& texto)
@@ -211,8 +226,10 @@ Argumentos LeerArgumentos(int argc, char** argv)
             a.umbralZ = *z;
         } else if (nombre == "azar") {
             const auto n = Entero(v);
-            if (!n || *n < 1 || *n > kMaxAzar) {
-                a.error = "--azar: se espera un entero de 1 a " + std::to_string(kMaxAzar) + ", no \"" + v + "\"";
+            if (!n || *n < kMinAzar || *n > kMaxAzar) {
+                a.error = "--azar: se espera un entero de " + std::to_string(kMinAzar) + " a " +
+                          std::to_string(kMaxAzar) + " (con menos marcas su desviación no vale para un veredicto), no \"" +
+                          v + "\"";
                 return a;
             }
             a.azar = static_cast<int>(*n);
@@ -225,7 +242,16 @@ Argumentos LeerArgumentos(int argc, char** argv)
                 a.error = "--" + nombre + ": falta el nombre del fichero";
                 return a;
             }
-            (nombre == "csv" ? a.csv : nombre == "diferencia" ? a.diferencia : a.mapa) = v;
+            if (nombre != "csv") {
+                const FileType tipo = file_type_of(v.c_str());
+                if (tipo != FileType::bmp && tipo != FileType::png) {
+                    a.error = "--" + nombre + ": \"" + v + "\" no acaba en .bmp ni en .png";
+                    return a;
+                }
+            }
+            // Standard output, by its name or as a device the CSV could not be renamed over.
+            const bool salidaEstandar = nombre == "csv" && (v == "-" || v == "/dev/stdout");
+            (nombre == "csv" ? a.csv : nombre == "diferencia" ? a.diferencia : a.mapa) = salidaEstandar ? "-" : v;
         }
     }
     if (a.ayuda) {

@@ -105,44 +105,12 @@ struct Filas {
     }
 };
 
-Codificado CodificarRazon(const uint8_t* pixeles, int32_t W, int32_t H, double razon)
+// "the JPEG 2000 coder does not fit into N bytes"
+Codificado NoCabe(int64_t presupuesto)
 {
     Codificado c;
-    const int64_t presupuesto = PresupuestoJp2(W, H, razon);
-    if (presupuesto < 0) {
-        c.error = "la razón da un presupuesto de más de 2147483647 bytes";
-        return c;
-    }
-    const auto noCabe = [&] {
-        c.bytes.clear();
-        c.noCabe = true;
-        c.error = "el codificador JPEG 2000 no cabe en " + std::to_string(presupuesto) + " bytes";
-        return c;
-    };
-    if (presupuesto == 0) {
-        return noCabe();
-    }
-    // The image as the converter's readers give it, its samples coming from the rows.
-    ImagePlane planos[3];
-    for (ImagePlane& p : planos) {
-        p = ImagePlane{1, 1, 8, 0, nullptr};
-    }
-    const PlanarImage forma{W, H, 0, 0, 3, planos};
-    Filas filas{pixeles, W, H, static_cast<size_t>(PasoFila(W))};
-    // Only the pages the coder writes are taken: a budget can be megabytes.
-    const std::unique_ptr<uint8_t[]> salida(new uint8_t[static_cast<size_t>(presupuesto)]);
-    const Jpeg2000Params parametros{static_cast<int32_t>(presupuesto), 1, 6, 1, 0};
-    const int n = encode_jpeg2000_from_rows(&forma, Filas::Fila, &filas, salida.get(),
-                                            static_cast<int32_t>(presupuesto), &parametros);
-    if (n == 0) {
-        // An image of three 8-bit planes can always be coded: 0 is the budget.
-        return noCabe();
-    }
-    if (n < 0) {
-        c.error = "el codificador JPEG 2000 rechaza la imagen";
-        return c;
-    }
-    c.bytes.assign(salida.get(), salida.get() + n);
+    c.noCabe = true;
+    c.error = "el codificador JPEG 2000 no cabe en " + std::to_string(presupuesto) + " bytes";
     return c;
 }
 
@@ -183,9 +151,57 @@ Codificado CodificarJpeg(const PlanarImage& imagen, const Ataque& ataque)
     return CodificarCalidad(imagen, ataque.tipo == TipoAtaque::JpegSinPerdidas ? -1 : ataque.calidad);
 }
 
-Codificado CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const Ataque& ataque)
+std::vector<Codificado> CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const std::vector<Ataque>& ataques)
 {
-    return CodificarRazon(pixeles, W, H, ataque.razon);
+    std::vector<Codificado> c(ataques.size());
+    // The budgets the coder is asked for, and which copy each is.
+    std::vector<int32_t> presupuestos;
+    std::vector<size_t> copias;
+    for (size_t i = 0; i < ataques.size(); ++i) {
+        const int64_t presupuesto = PresupuestoJp2(W, H, ataques[i].razon);
+        if (presupuesto < 0) {
+            c[i].error = "la razón da un presupuesto de más de 2147483647 bytes";
+        } else if (presupuesto == 0) {
+            c[i] = NoCabe(presupuesto);
+        } else {
+            presupuestos.push_back(static_cast<int32_t>(presupuesto));
+            copias.push_back(i);
+        }
+    }
+    if (presupuestos.empty()) {
+        return c;
+    }
+    // The image as the converter's readers give it, its samples coming from the rows.
+    ImagePlane planos[3];
+    for (ImagePlane& p : planos) {
+        p = ImagePlane{1, 1, 8, 0, nullptr};
+    }
+    const PlanarImage forma{W, H, 0, 0, 3, planos};
+    Filas filas{pixeles, W, H, static_cast<size_t>(PasoFila(W))};
+    // Reversible, one quality layer per budget cut by OpenJPEG's rate
+    // allocation, as `opj_compress -r R1,R2,...`: each copy fills its budget,
+    // unless the whole lossless stream is smaller.
+    std::vector<uint8_t*> salidas(presupuestos.size(), nullptr);
+    std::vector<int32_t> largos(presupuestos.size(), 0), enteras(presupuestos.size(), 0);
+    const int r = encode_jpeg2000_layered_from_rows(&forma, Filas::Fila, &filas, presupuestos.data(),
+                                                    static_cast<int32_t>(presupuestos.size()), 0, 6, 0,
+                                                    salidas.data(), largos.data(), enteras.data());
+    for (size_t k = 0; k < copias.size(); ++k) {
+        Codificado& copia = c[copias[k]];
+        if (r == -2) {
+            copia.error = "memoria insuficiente";
+        } else if (r != 1) {
+            copia.error = "el codificador JPEG 2000 rechaza la imagen";
+        } else if (salidas[k] == nullptr) {
+            // An image of three 8-bit planes can always be coded: no output is the budget.
+            copia = NoCabe(presupuestos[k]);
+        } else {
+            copia.bytes.assign(salidas[k], salidas[k] + largos[k]);
+            copia.entera = enteras[k] == 1;
+        }
+        std::free(salidas[k]);
+    }
+    return c;
 }
 
 Decodificado Decodificar(const std::vector<uint8_t>& bytes, const Ataque& ataque, int32_t W, int32_t H)

@@ -3,9 +3,13 @@
 //
 //   jpeg Q             write_jpeg at quality Q (1..100), read back with read_jpeg
 //   jpeg_sin_perdidas  write_jpeg lossless (predictor 1, point transform 1)
-//   jp2 R              encode_jpeg2000 as a JP2 file, irreversible, 6 resolution
-//                      levels, one layer, within a budget of the 24-bit raw size
-//                      (3 W H bytes) / R, truncated; read back with decode_jpeg2000
+//   jp2 R              a JP2 file, reversible (5/3), 6 resolution levels, within
+//                      a budget of the 24-bit raw size (3 W H bytes) / R,
+//                      truncated, by OpenJPEG's rate allocation as
+//                      `opj_compress -r R`: the copies of every ratio are the
+//                      quality layers of one coding, each cut after its own
+//                      (encode_jpeg2000_layered_from_rows); read back with
+//                      decode_jpeg2000
 //
 // The JPEG coder takes the marked image's planes; the JPEG 2000 coder takes its
 // 24-bit rows (OpenJPEG fills its own plane copy from them), and a decoded copy
@@ -40,13 +44,15 @@ struct Codificado {
     std::vector<uint8_t> bytes;
     std::string error;     // the cause, when the coder could not code the image
     bool noCabe = false;   // with `error`: the copy cannot be made within its budget
+    bool entera = false;   // JPEG 2000: the whole lossless stream, smaller than the budget
 };
 
 // Codes `imagen` (three 8-bit planes) as the JPEG attack says.
 Codificado CodificarJpeg(const PlanarImage& imagen, const Ataque& ataque);
 
-// Codes the W x H picture `pixeles` (24-bit rows, bottom-up) as the JPEG 2000 attack says.
-Codificado CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const Ataque& ataque);
+// Codes the W x H picture `pixeles` (24-bit rows, bottom-up) as each of the
+// JPEG 2000 attacks `ataques` says, all in one coding.
+std::vector<Codificado> CodificarJp2(const uint8_t* pixeles, int32_t W, int32_t H, const std::vector<Ataque>& ataques);
 
 struct Decodificado {
     Filas24 pixeles;

@@ -21,17 +21,33 @@ using Fichero = std::unique_ptr<std::FILE, Cierra>;
 
 constexpr char kDemasiadoGrande[] = "imagen demasiado grande o memoria insuficiente";
 
-// Bits per pixel of a bitmap file (the converter's fixed layout keeps them at
-// offset 28), or -1 when the file does not start like a bitmap.
-int BitsBmp(std::FILE* f)
+// What the start of a bitmap file says: bits per pixel (offset 28 of the
+// information headers of 40 bytes and more), width and height (offsets 18
+// and 22); bits -1 when the file does not start like a bitmap.
+struct CabeceraBmp {
+    int bits = -1;
+    int32_t ancho = 0, alto = 0;
+};
+
+CabeceraBmp LeerCabeceraBmp(std::FILE* f)
 {
-    uint8_t cabecera[30];
-    const size_t leidos = std::fread(cabecera, 1, sizeof cabecera, f);
+    uint8_t c[30];
+    const size_t leidos = std::fread(c, 1, sizeof c, f);
     std::rewind(f);
-    if (leidos < sizeof cabecera || cabecera[0] != 'B' || cabecera[1] != 'M') {
-        return -1;
+    CabeceraBmp r;
+    if (leidos < sizeof c || c[0] != 'B' || c[1] != 'M') {
+        return r;
     }
-    return cabecera[28] | cabecera[29] << 8;
+    const auto entero = [&](int i) {
+        return static_cast<int32_t>(static_cast<uint32_t>(c[i]) | static_cast<uint32_t>(c[i + 1]) << 8 |
+                                    static_cast<uint32_t>(c[i + 2]) << 16 | static_cast<uint32_t>(c[i + 3]) << 24);
+    };
+    r.bits = c[28] | c[29] << 8;
+    if (entero(14) >= 40) {
+        r.ancho = entero(18);
+        r.alto = entero(22);
+    }
+    return r;
 }
 
 // The cause of a reader's failure code, per format.
@@ -96,9 +112,16 @@ ImagenLeida LeerImagen(const std::string& ruta)
     std::string causa;
     switch (tipo) {
     case FileType::bmp: {
-        const int bits = BitsBmp(f.get());
-        if (bits > 0 && bits != 24) {
+        const CabeceraBmp cabecera = LeerCabeceraBmp(f.get());
+        if (cabecera.bits > 0 && cabecera.bits != 24) {
             r.error = ruta + ": " + kAvisoBpp;
+            return r;
+        }
+        // As desmarca: only bottom-up rows (a positive height) are read.
+        if (cabecera.ancho < 0 || cabecera.alto < 0) {
+            r.error = ruta + ": dimensiones no válidas: " + std::to_string(cabecera.ancho) + "x" +
+                      std::to_string(cabecera.alto) +
+                      (cabecera.alto < 0 ? " (filas de arriba abajo: solo se leen mapas de bits de abajo arriba)" : "");
             return r;
         }
         codigo = read_bmp(f.get(), &imagen);

@@ -16,7 +16,8 @@ std::string Etiqueta(const Ataque& a)
     case TipoAtaque::Jpeg:
         return "JPEG calidad " + a.texto;
     case TipoAtaque::JpegSinPerdidas:
-        return "JPEG sin pérdidas";
+        // Point transform 1: the lowest bit of every sample is dropped.
+        return "JPEG casi sin pérdidas";
     case TipoAtaque::Jp2:
         return "JPEG 2000 razón " + a.texto;
     default:
@@ -49,15 +50,22 @@ Juicio Juzgar(const Deteccion& d, double umbralZ)
     const double p = d.Porcentaje();
     if (d.nulo.desviacion > 0) {
         j.z = (p - d.nulo.media) / d.nulo.desviacion;
+    } else if (p == 0 && d.nulo.media == 0) {
+        j.veredicto = Veredicto::Indetectable;
+        return j;
+    } else if (d.nulo.muestreado) {
+        j.z = std::numeric_limits<double>::quiet_NaN();
+        return j;
     } else if (p > d.nulo.media) {
         j.z = std::numeric_limits<double>::infinity();
     } else if (p < d.nulo.media) {
         j.z = -std::numeric_limits<double>::infinity();
     } else {
-        j.veredicto = p == 0 ? Veredicto::SinMarca : Veredicto::NoConcluyente;
         return j;
     }
-    j.veredicto = j.z >= umbralZ ? Veredicto::MarcaPresente : Veredicto::NoConcluyente;
+    j.veredicto = j.z >= umbralZ    ? Veredicto::MarcaPresente
+                  : j.z <= -umbralZ ? Veredicto::PorDebajoDelAzar
+                                    : Veredicto::NoDetectada;
     return j;
 }
 
@@ -66,11 +74,21 @@ const char* TextoVeredicto(Veredicto v)
     switch (v) {
     case Veredicto::MarcaPresente:
         return "marca presente";
-    case Veredicto::SinMarca:
-        return "sin marca";
+    case Veredicto::PorDebajoDelAzar:
+        return "por debajo del azar";
+    case Veredicto::Indetectable:
+        return "indetectable";
     default:
-        return "no concluyente";
+        return "no detectada";
     }
+}
+
+double ZMaxima(const Deteccion& d)
+{
+    if (!(d.nulo.desviacion > 0)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return (100 - d.nulo.media) / d.nulo.desviacion;
 }
 
 std::string Numero(double v, int decimales)
@@ -86,10 +104,15 @@ std::string Numero(double v, int decimales)
     return std::string(texto, r.ptr);
 }
 
+double RazonReal(const Fila& f, const Contexto& c)
+{
+    return 3.0 * c.W * c.H / static_cast<double>(f.bytes);
+}
+
 std::string TextoCsv(const std::vector<Fila>& filas, const Contexto& c)
 {
     std::string t = "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,porcentaje,"
-                    "nulo_media,nulo_desv,z,veredicto\n";
+                    "nulo_media,nulo_desv,z,veredicto,razon_real\n";
     for (const Fila& f : filas) {
         const Visibilidad& v = f.medidas.visibilidad;
         for (const Transformada tr : kTransformadas) {
@@ -102,13 +125,30 @@ std::string TextoCsv(const std::vector<Fila>& filas, const Contexto& c)
                  Entero(f.bytes) + "," + Numero(v.psnr, 6) + "," + Numero(v.psnrY, 6) + "," + Numero(v.ssimY, 6) +
                  "," + Entero(v.maxDif) + "," + Entero(d->D) + "," + Entero(d->R) + "," +
                  Numero(d->Porcentaje(), 6) + "," + Numero(d->nulo.media, 6) + "," + Numero(d->nulo.desviacion, 6) +
-                 "," + Numero(j.z, 6) + "," + TextoVeredicto(j.veredicto) + "\n";
+                 "," + Numero(j.z, 6) + "," + TextoVeredicto(j.veredicto) + "," + Numero(RazonReal(f, c), 6) + "\n";
         }
     }
     return t;
 }
 
 namespace {
+
+// The notes under a detection line: why there is no z, or why no
+// percentage could ever reach the threshold.
+std::string Notas(const Deteccion& d, const Juicio& j, const Contexto& c, const std::string& sangria)
+{
+    if (std::isnan(j.z)) {
+        return sangria + "las " + Entero(c.azar) +
+               " marcas al azar dan todas el mismo porcentaje: sin su dispersión no hay z\n";
+    }
+    const double zMaxima = ZMaxima(d);
+    if (zMaxima < c.umbralZ) {
+        return sangria + "con " + Entero(d.R) + " bloques, ni detectándolos todos se llega a z = " +
+               Numero(c.umbralZ, 2) + " (como mucho z = " + Numero(zMaxima, 2) +
+               "): imagen demasiado pequeña para un veredicto\n";
+    }
+    return "";
+}
 
 std::string ResumenPar(const Fila& par, const Contexto& c)
 {
@@ -124,7 +164,9 @@ std::string ResumenPar(const Fila& par, const Contexto& c)
     t += "\n¿Está la marca? Porcentaje de bloques en los que se detecta, frente al de marcas\n"
          "que nunca se insertaron (media y desviación";
     t += c.azar > 0 ? " de " + Entero(c.azar) + " marcas al azar" : std::string(", calculadas de las estimaciones");
-    t += ");\nz = (porcentaje - media) / desviación; marca presente si z >= " + Numero(c.umbralZ, 2) + "\n";
+    t += ");\nz = (porcentaje - media) / desviación: \"marca presente\" si z >= " + Numero(c.umbralZ, 2) +
+         ", \"por debajo\ndel azar\" si z <= " + Numero(-c.umbralZ, 2) +
+         " (una marca invertida o la de otra imagen), si no \"no detectada\"\n";
     for (const Transformada tr : kTransformadas) {
         const auto& d = par.medidas.De(tr);
         if (!Muestra(c, tr) || !d) {
@@ -135,6 +177,7 @@ std::string ResumenPar(const Fila& par, const Contexto& c)
              Numero(d->Porcentaje(), 2) + " % (" + Entero(d->D) + " de " + Entero(d->R) + "); nunca insertadas " +
              Numero(d->nulo.media, 2) + " ± " + Numero(d->nulo.desviacion, 2) + " %; z = " + Numero(j.z, 2) + ": " +
              TextoVeredicto(j.veredicto) + "\n";
+        t += Notas(*d, j, c, "    ");
     }
     if (!c.mapa.empty()) {
         t += "  Mapa en " + c.mapa + ": verde detectado, rojo no detectado, azul nunca detectable\n";
@@ -142,22 +185,38 @@ std::string ResumenPar(const Fila& par, const Contexto& c)
     return t;
 }
 
-// One line per attacked copy: size, PSNR, SSIM, then per transform the
-// percentage, z and the verdict.
+// One line per attacked copy: size, the ratio it really has, PSNR, SSIM,
+// then per transform the percentage, the null mean beside it, z and the
+// verdict; then the notes on the copies that need one.
 std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
 {
     std::string t = "\n¿Resiste la marca? Cada copia atacada frente a la original\n";
-    t += "  " + Columna("ataque", 24, false) + Columna("bytes", 10, true) + Columna("PSNR", 12, true) +
-         Columna("SSIM Y", 8, true);
+    t += "  " + Columna("ataque", 24, false) + Columna("bytes", 10, true) + Columna("razón", 9, true) +
+         Columna("PSNR", 12, true) + Columna("SSIM Y", 8, true);
     for (const Transformada tr : kTransformadas) {
         if (Muestra(c, tr)) {
-            t += "  " + Columna(NombreTransformada(tr), 8, true) + Columna("z", 9, true);
+            t += "  " + Columna(NombreTransformada(tr), 8, true) + Columna("nulo", 9, true) + Columna("z", 9, true) +
+                 "  " + Columna("", 19, false);
         }
     }
+    while (t.back() == ' ') {
+        t.pop_back();
+    }
     t += "\n";
+    std::string notas;
     for (size_t i = 1; i < filas.size(); ++i) {
         const Fila& f = filas[i];
+        // A JPEG 2000 copy more than 2 % short of its budget did not reach its ratio.
+        const int64_t presupuesto = f.ataque.tipo == TipoAtaque::Jp2 ? PresupuestoJp2(c.W, c.H, f.ataque.razon) : 0;
+        const bool corta = f.ataque.tipo == TipoAtaque::Jp2 && f.bytes < 0.98 * static_cast<double>(presupuesto);
+        if (corta) {
+            notas += "  * " + Etiqueta(f.ataque) + ": no llega a su razón (" + Entero(presupuesto) + " bytes); " +
+                     (f.entera ? "es la copia sin pérdidas entera, que ocupa menos"
+                               : "el codificador no se acerca más con tan pocos bytes") +
+                     "\n";
+        }
         t += "  " + Columna(Etiqueta(f.ataque), 24, false) + Columna(Entero(f.bytes), 10, true) +
+             Columna(Numero(RazonReal(f, c), 2) + (corta ? "*" : " "), 9, true) +
              Columna(Decibelios(f.medidas.visibilidad.psnr), 12, true) +
              Columna(Numero(f.medidas.visibilidad.ssimY, 4), 8, true);
         for (const Transformada tr : kTransformadas) {
@@ -166,15 +225,20 @@ std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
                 continue;
             }
             const Juicio j = Juzgar(*d, c.umbralZ);
-            t += "  " + Columna(Numero(d->Porcentaje(), 2) + " %", 8, true) + Columna(Numero(j.z, 2), 9, true) +
-                 "  " + Columna(TextoVeredicto(j.veredicto), 14, false);
+            t += "  " + Columna(Numero(d->Porcentaje(), 2) + " %", 8, true) +
+                 Columna(Numero(d->nulo.media, 2) + " %", 9, true) + Columna(Numero(j.z, 2), 9, true) + "  " +
+                 Columna(TextoVeredicto(j.veredicto), 19, false);
+            const std::string nota = Notas(*d, j, c, "");
+            if (!nota.empty()) {
+                notas += "  " + Etiqueta(f.ataque) + ", " + NombreTransformada(tr) + ": " + nota;
+            }
         }
         while (t.back() == ' ') {
             t.pop_back();
         }
         t += "\n";
     }
-    return t;
+    return t + notas;
 }
 
 }  // namespace

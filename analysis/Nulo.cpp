@@ -129,5 +129,5 @@ Nulo NuloAzar::Resultado(int i, size_t R) const
         const double d = 100.0 * detectados_[k * cuantas_ + i] / static_cast<double>(R) - media;
         cuadrados += d * d;
     }
-    return {media, n > 1 ? std::sqrt(cuadrados / static_cast<double>(n - 1)) : 0.0};
+    return {media, n > 1 ? std::sqrt(cuadrados / static_cast<double>(n - 1)) : 0.0, true};
 }

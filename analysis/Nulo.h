@@ -32,6 +32,7 @@ double ProbabilidadDeteccionAzar(const double e[kTamZigzag]);
 struct Nulo {
     double media = 0;
     double desviacion = 0;
+    bool muestreado = false;  // from random marks (the sample deviation), not from the formula
 };
 
 // Sums of p and p (1 - p) over the blocks, turned into the null.

@@ -47,6 +47,27 @@ using Jpeg2000RowSource = void (*)(void* user, int32_t plane, int64_t y, int32_t
 int encode_jpeg2000_from_rows(const PlanarImage* layout, Jpeg2000RowSource source, void* user, uint8_t* buffer,
                               int32_t buffer_length, const Jpeg2000Params* params);
 
+// Several copies of one image at several byte budgets from one coding, as
+// `opj_compress -r R1,R2,...` codes them: one quality layer per distinct budget,
+// ascending, each cut by OpenJPEG's rate allocation (the budgets of a layer and
+// of those before it), with the rows from `source` as in
+// encode_jpeg2000_from_rows. Output i is the whole output (JP2 boxes, unless
+// `codestream_only` is 1, then the code stream) of the layers up to that of
+// budgets[i], standing on its own: at most budgets[i] bytes, in a new block
+// outputs[i] (release it with std::free) of lengths[i] bytes. The last layer
+// takes the rest of the stream: a budget that holds the whole stream gets all
+// of it (whole_stream[i] 1, when whole_stream is not null), shorter than the
+// budget, the same bytes for every such budget; for reversible coding (lossy
+// 0) that is the lossless stream. A budget too small for the headers gives no
+// output (null, 0). Otherwise coded as encode_jpeg2000 codes; every 32
+// budgets share one coding.
+// 1; 0 on null arguments, count < 1 or an image that cannot be coded; -2 when
+// memory runs out (no outputs then).
+int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSource source, void* user,
+                                      const int32_t* budgets, int32_t count, int32_t lossy, int32_t resolutions,
+                                      int32_t codestream_only, uint8_t** outputs, int32_t* lengths,
+                                      int32_t* whole_stream);
+
 // true when encode_jpeg2000 can code the image at all: 1 to 16384 planes of 1 to
 // 31 bits with steps 1 to 255, every plane holding samples, an area with a
 // non-negative origin. Its 0 for such an image means the library could not fit the

@@ -124,6 +124,7 @@ struct Plan {
     bool lossy;
     Jpeg2000RowSource source = nullptr;  // the rows, when the image holds no samples
     void* user = nullptr;
+    bool sop = false;  // a start-of-packet marker before every packet
 };
 
 // OpenJPEG refuses a tile narrower or lower than 2^(resolutions - 1) and aborts on
@@ -280,20 +281,21 @@ bool takes_component_transform(const PlanarImage* image)
     return true;
 }
 
-void set_coding_parameters(const Plan& plan, opj_cparameters_t* p, float ratio)
+// `ratios`: the compression ratio of each layer, 0 for no limit.
+void set_coding_parameters(const Plan& plan, opj_cparameters_t* p, const std::vector<float>& ratios)
 {
     const PlanarImage* image = plan.image;
     opj_set_default_encoder_parameters(p);
     p->tcp_numlayers = plan.layers;
     p->cp_disto_alloc = 1;
     for (int32_t k = 0; k < plan.layers; ++k) {
-        p->tcp_rates[k] = ratio;
+        p->tcp_rates[k] = ratios[static_cast<size_t>(k)];
     }
     p->numresolution = plan.resolutions;
     p->cblockw_init = 64;
     p->cblockh_init = 64;
     p->mode = 0;
-    p->csty = 0;
+    p->csty = plan.sop ? 0x02 : 0;
     p->prog_order = OPJ_LRCP;
     p->irreversible = plan.lossy ? 1 : 0;
     p->tcp_mct = static_cast<char>(takes_component_transform(image) ? 1 : 0);
@@ -308,16 +310,21 @@ void set_coding_parameters(const Plan& plan, opj_cparameters_t* p, float ratio)
     p->cp_comment = const_cast<char*>(kComment);
 }
 
-// One run of the library with every layer limited to `limit` code stream bytes
-// (0: no limit). False when the library gave up; the sink then says nothing.
-bool encode_once(const Plan& plan, double limit, Sink* sink)
+// One run of the library with layer k limited to limits[k] code stream bytes,
+// up to and including itself (0: no limit). False when the library gave up; the
+// sink then says nothing.
+bool encode_layers_once(const Plan& plan, const std::vector<double>& limits, Sink* sink)
 {
     opj_image_t* image = make_library_image(plan);
     if (image == nullptr) {
         return false;
     }
+    std::vector<float> ratios;
+    for (const double limit : limits) {
+        ratios.push_back(limit > 0 ? ratio_for_limit(image, limit) : 0.0f);
+    }
     opj_cparameters_t parameters;
-    set_coding_parameters(plan, &parameters, limit > 0 ? ratio_for_limit(image, limit) : 0.0f);
+    set_coding_parameters(plan, &parameters, ratios);
 
     std::vector<opj_image_comp_t> setup_comps(image->comps, image->comps + image->numcomps);
     for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
@@ -348,6 +355,13 @@ bool encode_once(const Plan& plan, double limit, Sink* sink)
     }
     opj_image_destroy(image);
     return ok;
+}
+
+// One run of the library with every layer limited to `limit` code stream bytes
+// (0: no limit).
+bool encode_once(const Plan& plan, double limit, Sink* sink)
+{
+    return encode_layers_once(plan, std::vector<double>(static_cast<size_t>(plan.layers), limit), sink);
 }
 
 // The library writes the comment with registration value 1 (Latin text); ours is 0.
@@ -569,4 +583,304 @@ int64_t encode_jpeg2000_lossless(const PlanarImage* image, int32_t resolutions, 
     }
     *out = sink.block;
     return produced;
+}
+
+namespace {
+
+constexpr uint16_t kSopMarker = 0xFF91;
+constexpr uint16_t kSodMarker = 0xFF93;
+constexpr int64_t kSopSegment = 6;  // marker, Lsop 4, Nsop
+constexpr int32_t kMaxLayersPerCoding = 32;
+
+// The packets of a one-tile code stream coded with a start-of-packet marker in
+// front of each: where each packet's bytes start and how many there are. In
+// LRCP order the packets of layer k are the k-th run of `per_layer` packets, so
+// the first k layers are a prefix of the tile's data.
+struct Packets {
+    MainHeaderInfo header;
+    std::vector<int64_t> start;   // first byte after the packet's SOP segment
+    std::vector<int64_t> length;  // bytes of the packet without its SOP segment
+    int64_t per_layer = 0;
+};
+
+// False when the stream is not one tile part of `layers` layers whose packets
+// each follow a SOP segment numbered in order. Packet data never holds a byte
+// pair 0xFF 0x90 or above (the coders stuff a bit after every 0xFF), so each
+// SOP marker found is one.
+bool find_packets(const uint8_t* s, int64_t n, int32_t layers, Packets* p)
+{
+    if (scan_main_header(s, n, &p->header) != 0 || p->header.cod_offset < 0) {
+        return false;
+    }
+    const int64_t sot = p->header.end;
+    if (sot + 14 > n - 2 || read_u16be(s + sot + 2) != 10 || read_u16be(s + sot + 12) != kSodMarker ||
+        read_u16be(s + n - 2) != kMarkerEoc) {
+        return false;
+    }
+    const uint32_t part = read_u32be(s + sot + 6);
+    if (part != 0 && part != static_cast<uint64_t>(n - 2 - sot)) {
+        return false;
+    }
+    const int64_t end = n - 2;
+    int64_t pos = sot + 14;
+    while (pos < end) {
+        if (pos + kSopSegment > end || read_u16be(s + pos) != kSopMarker || read_u16be(s + pos + 2) != 4 ||
+            read_u16be(s + pos + 4) != (p->start.size() & 0xFFFF)) {
+            return false;
+        }
+        int64_t next = pos + kSopSegment;
+        for (;;) {
+            const void* ff = std::memchr(s + next, 0xFF, static_cast<size_t>(end - next));
+            next = ff != nullptr ? static_cast<const uint8_t*>(ff) - s : end;
+            if (next + 1 >= end || s[next + 1] == 0x91) {
+                next = next + 1 >= end ? end : next;
+                break;
+            }
+            ++next;
+        }
+        p->start.push_back(pos + kSopSegment);
+        p->length.push_back(next - pos - kSopSegment);
+        pos = next;
+    }
+    if (p->start.empty() || p->start.size() % static_cast<size_t>(layers) != 0) {
+        return false;
+    }
+    p->per_layer = static_cast<int64_t>(p->start.size()) / layers;
+    return true;
+}
+
+// Bytes of the packets of the first `layers` layers, without their SOP segments.
+int64_t layer_data(const Packets& p, int32_t layers)
+{
+    int64_t bytes = 0;
+    for (int64_t i = 0; i < layers * p.per_layer; ++i) {
+        bytes += p.length[static_cast<size_t>(i)];
+    }
+    return bytes;
+}
+
+// Whether layer k (0-based) adds nothing: every packet of it is the one-byte
+// empty packet.
+bool layer_is_empty(const Packets& p, int32_t k)
+{
+    for (int64_t i = k * p.per_layer; i < (k + 1) * p.per_layer; ++i) {
+        if (p.length[static_cast<size_t>(i)] != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The output of the first `layers` layers: the JP2 boxes (`front` bytes, when
+// any), the main header saying `layers` layers and no SOP markers, one tile
+// part of their packets without the markers, the end marker. A new block, or
+// null when memory runs out.
+uint8_t* cut_layers(const Plan& plan, const uint8_t* s, int32_t front, const Packets& p, int32_t layers,
+                    int64_t size)
+{
+    auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (out == nullptr) {
+        return nullptr;
+    }
+    if (front > 0) {
+        write_jp2_header(plan.image, out, front);
+    }
+    uint8_t* o = out + front;
+    const int64_t sot = p.header.end;
+    std::memcpy(o, s, static_cast<size_t>(sot + 14));
+    uint8_t* cod = o + p.header.cod_offset;
+    cod[4] = static_cast<uint8_t>(cod[4] & ~0x02);  // Scod: no SOP markers
+    cod[6] = static_cast<uint8_t>(layers >> 8);
+    cod[7] = static_cast<uint8_t>(layers);
+    const int64_t data = layer_data(p, layers);
+    const auto part = static_cast<uint32_t>(14 + data);
+    o[sot + 6] = static_cast<uint8_t>(part >> 24);
+    o[sot + 7] = static_cast<uint8_t>(part >> 16);
+    o[sot + 8] = static_cast<uint8_t>(part >> 8);
+    o[sot + 9] = static_cast<uint8_t>(part);
+    o += sot + 14;
+    for (int64_t i = 0; i < layers * p.per_layer; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        std::memcpy(o, s + p.start[k], static_cast<size_t>(p.length[k]));
+        o += p.length[k];
+    }
+    o[0] = 0xFF;
+    o[1] = 0xD9;
+    return out;
+}
+
+// One coding of up to kMaxLayersPerCoding budgets, ascending and distinct:
+// outputs[i] / lengths[i] for each, left null / 0 for a budget too small for
+// the headers and empty packets. A last layer without a limit takes the rest
+// of the stream: a budget that holds the whole of it gets all of it, the same
+// bytes for every such budget. 1, or 0 / -2 as encode_jpeg2000_layered_from_rows.
+int encode_layer_group(Plan plan, const std::vector<int32_t>& budgets, int32_t front, uint8_t** outputs,
+                       int32_t* lengths, int32_t* whole_stream)
+{
+    // Layers still in the coding: their index in `budgets` and their limit.
+    std::vector<size_t> active;
+    std::vector<double> limits;
+    for (size_t i = 0; i < budgets.size(); ++i) {
+        active.push_back(i);
+        limits.push_back(static_cast<double>(budgets[i] - front) - static_cast<double>(kTilePartHeader));
+    }
+    // The SOP segments count in the library's estimate and are taken out of
+    // the outputs, so each layer is allowed those of the packets up to it on
+    // top of its limit; the packets of a layer are one per resolution and
+    // plane until a coding tells.
+    int64_t per_layer = int64_t{plan.resolutions} * plan.image->plane_count;
+    Sink sink{nullptr, 0, 0, 0, 0, true, false};
+    for (int attempt = 0; attempt < kMaxAttempts && !active.empty(); ++attempt) {
+        std::vector<double> allowed;
+        for (size_t k = 0; k < limits.size(); ++k) {
+            const auto sop = static_cast<double>(kSopSegment * per_layer * static_cast<int64_t>(k + 1));
+            allowed.push_back(std::max(limits[k], 1.0) + sop);
+        }
+        allowed.push_back(0.0);
+        plan.layers = static_cast<int32_t>(allowed.size());
+        sink.position = 0;
+        sink.end = 0;
+        // Room for the largest budget; pages never written cost nothing.
+        if (!make_room(&sink, budgets[active.back()] + 4096) || !encode_layers_once(plan, allowed, &sink)) {
+            std::free(sink.block);
+            return sink.out_of_memory ? -2 : 0;
+        }
+        Packets p;
+        MainHeaderInfo header;
+        if (scan_main_header(sink.data(), sink.end, &header) != 0 || !mend_comment(sink.data(), header) ||
+            !mend_quantisation(sink.data(), header, plan) || !find_packets(sink.data(), sink.end, plan.layers, &p)) {
+            std::free(sink.block);
+            return 0;
+        }
+        // Each layer's output against its budget: a budget below the headers
+        // and empty packets gives no output and leaves the coding; one the
+        // library overshot gets that much less, and the group is coded again
+        // (after the last attempt, such a layer gives no output either).
+        const int64_t fixed = front + p.header.end + kTilePartHeader + 2;
+        const int64_t whole = fixed + layer_data(p, plan.layers);
+        std::vector<size_t> next;
+        std::vector<double> next_limits;
+        std::vector<bool> fits(active.size(), false);
+        bool again = false;
+        for (size_t k = 0; k < active.size(); ++k) {
+            const int32_t layers = static_cast<int32_t>(k + 1);
+            const int64_t budget = budgets[active[k]];
+            if (fixed + layers * p.per_layer > budget) {
+                continue;
+            }
+            const int64_t size = fixed + layer_data(p, layers);
+            fits[k] = size <= budget || whole <= budget;
+            again = again || !fits[k];
+            next.push_back(active[k]);
+            next_limits.push_back(fits[k] ? limits[k] : limits[k] - static_cast<double>(size - budget) - 16.0);
+        }
+        if (!again || attempt + 1 == kMaxAttempts) {
+            for (size_t k = 0; k < active.size(); ++k) {
+                if (!fits[k]) {
+                    continue;
+                }
+                // Layers that add nothing (the whole stream already in) are left out.
+                int32_t layers = whole <= budgets[active[k]] ? plan.layers : static_cast<int32_t>(k + 1);
+                while (layers > 1 && layer_is_empty(p, layers - 1)) {
+                    --layers;
+                }
+                const int64_t size = fixed + layer_data(p, layers);
+                outputs[active[k]] = cut_layers(plan, sink.data(), front, p, layers, size);
+                if (outputs[active[k]] == nullptr) {
+                    std::free(sink.block);
+                    return -2;
+                }
+                lengths[active[k]] = static_cast<int32_t>(size);
+                whole_stream[active[k]] = whole <= budgets[active[k]] ? 1 : 0;
+            }
+            break;
+        }
+        per_layer = p.per_layer;
+        active = next;
+        limits = next_limits;
+    }
+    std::free(sink.block);
+    return 1;
+}
+
+}  // namespace
+
+int encode_jpeg2000_layered_from_rows(const PlanarImage* layout, Jpeg2000RowSource source, void* user,
+                                      const int32_t* budgets, int32_t count, int32_t lossy, int32_t resolutions,
+                                      int32_t codestream_only, uint8_t** outputs, int32_t* lengths,
+                                      int32_t* whole_stream)
+{
+    if (layout == nullptr || source == nullptr || budgets == nullptr || count < 1 || outputs == nullptr ||
+        lengths == nullptr) {
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        outputs[i] = nullptr;
+        lengths[i] = 0;
+        if (whole_stream != nullptr) {
+            whole_stream[i] = 0;
+        }
+    }
+    Plan plan{};
+    if (!make_plan(layout, resolutions, 1, lossy == 1, &plan, source, user)) {
+        return 0;
+    }
+    plan.sop = true;
+    const int32_t front = codestream_only == 1 ? 0 : jp2_header_size(layout);
+    // The distinct budgets, ascending, each coded once.
+    std::vector<int32_t> distinct(budgets, budgets + count);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    distinct.erase(distinct.begin(), std::upper_bound(distinct.begin(), distinct.end(), front));
+    std::vector<uint8_t*> made(distinct.size(), nullptr);
+    std::vector<int32_t> made_lengths(distinct.size(), 0);
+    std::vector<int32_t> made_whole(distinct.size(), 0);
+    int result = 1;
+    for (size_t g = 0; g < distinct.size() && result == 1; g += kMaxLayersPerCoding) {
+        const size_t n = std::min(distinct.size() - g, size_t{kMaxLayersPerCoding});
+        const std::vector<int32_t> group(distinct.begin() + static_cast<ptrdiff_t>(g),
+                                         distinct.begin() + static_cast<ptrdiff_t>(g + n));
+        result = encode_layer_group(plan, group, front, made.data() + g, made_lengths.data() + g,
+                                    made_whole.data() + g);
+    }
+    // Each output takes its block; a budget asked for twice gets a copy.
+    std::vector<bool> taken(distinct.size(), false);
+    for (int32_t i = 0; i < count && result == 1; ++i) {
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), budgets[i]);
+        if (at == distinct.end() || *at != budgets[i]) {
+            continue;  // at most the JP2 boxes
+        }
+        const size_t k = static_cast<size_t>(at - distinct.begin());
+        if (made[k] == nullptr) {
+            continue;
+        }
+        if (!taken[k]) {
+            outputs[i] = made[k];
+            taken[k] = true;
+        } else {
+            outputs[i] = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(made_lengths[k])));
+            if (outputs[i] == nullptr) {
+                result = -2;
+                break;
+            }
+            std::memcpy(outputs[i], made[k], static_cast<size_t>(made_lengths[k]));
+        }
+        lengths[i] = made_lengths[k];
+        if (whole_stream != nullptr) {
+            whole_stream[i] = made_whole[k];
+        }
+    }
+    for (size_t k = 0; k < made.size(); ++k) {
+        if (!taken[k]) {
+            std::free(made[k]);
+        }
+    }
+    if (result != 1) {
+        for (int32_t i = 0; i < count; ++i) {
+            std::free(outputs[i]);
+            outputs[i] = nullptr;
+            lengths[i] = 0;
+        }
+    }
+    return result;
 }

@@ -23,6 +23,11 @@ std::string Mostrable(std::string_view token)
 
 LectorMarca::LectorMarca(std::FILE* flujo) : flujo_(flujo), buf_(1 << 16) {}
 
+std::string LectorMarca::Donde() const
+{
+    return "el valor " + std::to_string(leidos_ + 1) + " (linea " + std::to_string(linea_) + ")";
+}
+
 // Keeps the unread bytes, makes room (doubling the buffer for a token longer
 // than it) and reads more. Returns false when nothing more can be read.
 bool LectorMarca::Rellenar()
@@ -72,12 +77,21 @@ bool LectorMarca::SiguienteToken(std::string_view* token)
         if (i < fin_) {
             break;
         }
+        // A file with no separators (binary data, a device) would otherwise be
+        // read whole into one token: no more is read once it is too long.
         const size_t desde = i - inicio_;
+        if (desde > kMaxLargoNumero) {
+            break;
+        }
         if (!Rellenar()) {
             i = fin_;
             break;
         }
         i = inicio_ + desde;
+    }
+    if (i - inicio_ > kMaxLargoNumero) {
+        error_ = Donde() + " pasa de " + std::to_string(kMaxLargoNumero) + " caracteres sin separador: no es un numero";
+        return false;
     }
     *token = std::string_view(buf_.data() + inicio_, i - inicio_);
     inicio_ = i;
@@ -92,8 +106,7 @@ bool LectorMarca::LeerFila(double fila[kTamZigzag])
             return false;
         }
         if (!LeerNumero(token, &fila[j])) {
-            error_ = "el valor " + std::to_string(leidos_ + 1) + " (linea " + std::to_string(linea_) + "), \"" +
-                     Mostrable(token) + "\", no es un numero";
+            error_ = Donde() + ", \"" + Mostrable(token) + "\", no es un numero";
             return false;
         }
         ++leidos_;

@@ -203,6 +203,16 @@ void MDIForm1::RegistrarVentanas()
     ventanas.Registrar(Ventana::Analisis, [this] { return new FormAnalisis(*this); });
 }
 
+void MDIForm1::HabilitarAbrir(bool habilitar)
+{
+    mnuItemAbrir->setEnabled(habilitar);
+}
+
+void MDIForm1::HabilitarCerrar(bool habilitar)
+{
+    mnuItemCerrar->setEnabled(habilitar);
+}
+
 void MDIForm1::HabilitarAplicaciones()
 {
     mnuItemConvertir->menuAction()->setEnabled(true);

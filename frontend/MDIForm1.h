@@ -1,10 +1,12 @@
 // The main window: a multiple-document frame whose menus start every command.
-// It owns the shared state and the registry of child windows.
+// It owns the shared state and the registry of child windows, and is the
+// only window that knows every other.
 #pragma once
 
 #include "CarpetaTrabajo.h"
 #include "Espera.h"
 #include "EstadoCompartido.h"
+#include "Principal.h"
 #include "RegistroVentanas.h"
 #include "Servicios.h"
 #include <QMainWindow>
@@ -13,7 +15,7 @@ class QAction;
 class QMdiArea;
 class QMenu;
 
-class MDIForm1 : public QMainWindow {
+class MDIForm1 : public QMainWindow, public Principal {
 public:
     // rutaAplicacion is {A}, the folder that holds the auxiliary folder with
     // the tools. The private work folder is made here, under baseTrabajo.
@@ -34,7 +36,6 @@ public:
     // size, the child window's frame and the menu bar.
     QSize TamanoNecesario() const;
 
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
 private:
@@ -74,21 +75,16 @@ public:
     QAction* mnuItemAnalizar = nullptr;
     QAction* mnuItemAcercaDe = nullptr;
 
-    // Enables "Convertir...", "Marcar..." and "Ver" (the closing of the step
-    // viewers and of the recognition window does it).
-    void HabilitarAplicaciones();
-
-    // Whether Archivo > Abrir would take this file now: Abrir is enabled and
-    // the file has an extension of the operation's filter (any case).
-    bool AdmiteFichero(const QString& fichero) const;
-    // Archivo > Abrir with a file chosen another way (dropped on a work
-    // window, or from Recientes): the same checks and steps as after the
-    // dialog. Nothing happens when AdmiteFichero says no.
-    void AbrirFichero(const QString& fichero);
-
-    // Shows a picture in the image window, whose client area takes its size
-    // (Ver, and a click on a picture of the analysis window).
-    void MostrarImagen(const QImage& imagen, const QString& titulo);
+    // What the child windows ask of the main window (Principal).
+    EstadoCompartido& Estado() override { return estado; }
+    RegistroVentanas& Ventanas() override { return ventanas; }
+    void HabilitarAbrir(bool habilitar) override;
+    void HabilitarCerrar(bool habilitar) override;
+    void HabilitarAplicaciones() override;
+    void SetCaption(const QString& caption) override { setWindowTitle(caption); }
+    bool AdmiteFichero(const QString& fichero) const override;
+    void AbrirFichero(const QString& fichero) override;
+    void MostrarImagen(const QImage& imagen, const QString& titulo) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -51,13 +51,17 @@ std::vector<std::string> Carpeta::Nombres() const
 }
 
 Ejecucion Ejecutar(const Carpeta& carpeta, const std::string& programa, const std::vector<std::string>& argumentos,
-                   const std::vector<std::string>& entorno)
+                   const std::vector<std::string>& entorno, const std::string& otraSalida)
 {
     const fs::path salida = carpeta.Ruta().parent_path() / "salida";
     const fs::path error = carpeta.Ruta().parent_path() / "error";
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (otraSalida.empty()) {
+        posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_addopen(&acciones, 1, otraSalida.c_str(), O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&acciones, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&acciones, carpeta.Ruta().c_str());
 
@@ -88,7 +92,7 @@ Ejecucion Ejecutar(const Carpeta& carpeta, const std::string& programa, const st
     waitpid(hijo, &estado, 0);
     Ejecucion r;
     r.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-    r.salida = Leer(salida.string());
+    r.salida = otraSalida.empty() ? Leer(salida.string()) : std::string();
     r.error = Leer(error.string());
     return r;
 }

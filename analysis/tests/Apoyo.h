@@ -36,9 +36,10 @@ struct Ejecucion {
 };
 
 // Runs `programa` with `argumentos` in the folder, with the extra environment
-// variables `entorno` ("NOMBRE=valor").
+// variables `entorno` ("NOMBRE=valor"); its standard output goes to the file
+// `salida` when one is named (Ejecucion::salida then stays empty).
 Ejecucion Ejecutar(const Carpeta& carpeta, const std::string& programa, const std::vector<std::string>& argumentos,
-                   const std::vector<std::string>& entorno = {});
+                   const std::vector<std::string>& entorno = {}, const std::string& salida = "");
 
 // The programs, as built.
 extern const std::string kAnaliza, kDesmarca, kMarca, kConvertir;

@@ -3,17 +3,29 @@
 // two pictures.
 #include "Apoyo.h"
 
+#include "Informe.h"
 #include "bmp.h"
+#include "png_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
 const std::string kDatos = ANALISIS_DATOS;
 
 int Textura(int plano, int x, int y) { return (29 * x + 83 * y + 61 * plano + (x * y) % 31 * 3) % 190 + 30; }
+
+// v with six decimals, as the CSV writes its numbers.
+std::string Numero6(double v)
+{
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.6f", v);
+    return texto;
+}
 
 // A mark file of `filas` rows of 22 values.
 void EscribirMarca(const std::string& ruta, int filas)
@@ -60,6 +72,9 @@ TEST(LineaDeOrdenes, OrdenesMalEscritasSalenConDosYElUso)
         {"--jp2", "0", "a.bmp", "b.bmp", "m.txt"},
         {"--jp2", "5x", "a.bmp", "b.bmp", "m.txt"},
         {"--azar", "0", "a.bmp", "b.bmp", "m.txt"},
+        {"--azar", "29", "a.bmp", "b.bmp", "m.txt"},  // too few marks for a deviation
+        {"--mapa", "m.jpg", "a.bmp", "b.bmp", "m.txt"},
+        {"--diferencia", "d", "a.bmp", "b.bmp", "m.txt"},
         {"--umbral-z", "-1", "a.bmp", "b.bmp", "m.txt"},
         {"--progreso=si", "a.bmp", "b.bmp", "m.txt"},
     };
@@ -107,6 +122,11 @@ TEST(Entradas, RechazosSalenConUnoYNingunaSalida)
     std::string cortado = Leer(c / "orig.jpg");
     Escribir(c / "cortado.jp2", "");
     Escribir(c / "foto.png", "\x89PNG");
+    // A top-down bitmap: the height stored negative.
+    std::string haciaAbajo = Leer(c / "orig.bmp");
+    const int32_t alto = -24;
+    std::memcpy(haciaAbajo.data() + 22, &alto, 4);
+    Escribir(c / "abajo.bmp", haciaAbajo);
     for (const char* salida : {"r.csv", "d.bmp", "m.bmp"}) {
         Escribir(c / salida, "anterior");
     }
@@ -127,6 +147,9 @@ TEST(Entradas, RechazosSalenConUnoYNingunaSalida)
         {{"orig.bmp", "roto.jpg", "marca.txt"}, "roto.jpg", "no es un JPEG válido"},
         {{"orig.bmp", "cortado.jp2", "marca.txt"}, "cortado.jp2", "JPEG 2000"},
         {{"foto.png", "orig.bmp", "marca.txt"}, "foto.png", "formato no reconocido"},
+        {{"orig.bmp", "abajo.bmp", "marca.txt"}, "abajo.bmp", "dimensiones no válidas: 40x-24 (filas de arriba abajo"},
+        // No separators at all: refused after 1 MiB of one number.
+        {{"orig.bmp", "orig.jpg", "/dev/zero"}, "/dev/zero", "pasa de 1048576 caracteres sin separador"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.fichero);
@@ -161,15 +184,15 @@ TEST(Entradas, UnaSalidaQueNoSePuedeEscribirSaleConUno)
 }
 
 // An image against itself: infinite PSNR written "inf", SSIM 1, nothing
-// detected, a null of 0 and 0, and the verdict "sin marca" (never a division by
-// zero), with the null from the formula and from random marks; the difference
-// picture is all mid grey.
+// detected, a null of 0 and 0, and the verdict "indetectable" (never a division
+// by zero), with the null from the formula and from random marks; the
+// difference picture is all mid grey.
 TEST(Par, ImagenesIdenticas)
 {
     Carpeta c;
     EscribirImagen(c / "orig.bmp", 40, 24, 3, Textura);
     EscribirMarca(c / "marca.txt", 15);
-    for (const char* azar : {"0", "25"}) {
+    for (const char* azar : {"0", "30"}) {
         SCOPED_TRACE(std::string("--azar ") + azar);
         std::vector<std::string> orden{"orig.bmp", "orig.bmp", "marca.txt", "--sin-ataques", "--csv", "r.csv",
                                        "--diferencia", "d.bmp"};
@@ -190,7 +213,7 @@ TEST(Par, ImagenesIdenticas)
             EXPECT_EQ(f.at("nulo_media"), "0.000000");
             EXPECT_EQ(f.at("nulo_desv"), "0.000000");
             EXPECT_EQ(f.at("z"), "0.000000");
-            EXPECT_EQ(f.at("veredicto"), "sin marca");
+            EXPECT_EQ(f.at("veredicto"), "indetectable");
         }
         EXPECT_NE(r.salida.find("PSNR en color infinito"), std::string::npos) << r.salida;
         const Bmp d(c / "d.bmp");
@@ -222,7 +245,7 @@ TEST(Csv, CabeceraYFilaCampoACampo)
     ASSERT_EQ(r.estado, 0) << r.error;
     const Tabla t = LeerCsv(c / "r.csv");
     EXPECT_EQ(t.cabecera, "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,"
-                          "porcentaje,nulo_media,nulo_desv,z,veredicto");
+                          "porcentaje,nulo_media,nulo_desv,z,veredicto,razon_real");
     ASSERT_EQ(t.filas.size(), 4u);  // the pair and JPEG 60, two transforms each
     const auto& f = t.filas[0];
     EXPECT_EQ(f.at("ataque"), "ninguno");
@@ -242,14 +265,17 @@ TEST(Csv, CabeceraYFilaCampoACampo)
     EXPECT_GT(desv, 0);
     const double z = std::stod(f.at("z"));
     EXPECT_NEAR(z, (std::stod(f.at("porcentaje")) - media) / desv, 1e-5);
-    EXPECT_EQ(f.at("veredicto"), z >= 0.5 ? "marca presente" : "no concluyente");
-    for (const char* numero : {"psnr", "psnr_y", "ssim_y", "porcentaje", "nulo_media", "nulo_desv", "z"}) {
+    EXPECT_EQ(f.at("veredicto"), z >= 0.5 ? "marca presente" : z <= -0.5 ? "por debajo del azar" : "no detectada");
+    // The raw 24-bit size over the bytes: for the pair, those of the marked file as stored.
+    EXPECT_EQ(f.at("razon_real"), Numero6(27.0 * 19 * 3 / static_cast<double>(fs::file_size(c / "out.bmp"))));
+    for (const char* numero : {"psnr", "psnr_y", "ssim_y", "porcentaje", "nulo_media", "nulo_desv", "z", "razon_real"}) {
         EXPECT_EQ(f.at(numero).find(','), std::string::npos);
         EXPECT_EQ(f.at(numero).size() - f.at(numero).find('.'), 7u) << numero << " " << f.at(numero);
     }
     EXPECT_EQ(t.filas[1].at("transformada"), "directa");
     EXPECT_EQ(t.filas[2].at("ataque"), "jpeg");
     EXPECT_EQ(t.filas[2].at("parametro"), "60");
+    EXPECT_EQ(t.filas[2].at("razon_real"), Numero6(27.0 * 19 * 3 / std::stod(t.filas[2].at("bytes"))));
 }
 
 // One "progreso K/N" line as each copy is done, the pair included, counting up,
@@ -265,7 +291,8 @@ TEST(Progreso, UnaLineaPorCopia)
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_EQ(Lineas(r.error), (std::vector<std::string>{"progreso 1/6", "progreso 2/6", "progreso 3/6", "progreso 4/6",
                                                          "progreso 5/6", "progreso 6/6"}));
-    for (const char* copia : {"JPEG calidad 90", "JPEG calidad 10", "JPEG sin pérdidas", "JPEG 2000 razón 10",
+    // Lossless JPEG drops the lowest bit of every sample: "casi sin pérdidas".
+    for (const char* copia : {"JPEG calidad 90", "JPEG calidad 10", "JPEG casi sin pérdidas", "JPEG 2000 razón 10",
                               "JPEG 2000 razón 20"}) {
         EXPECT_NE(r.salida.find(copia), std::string::npos) << copia;
     }
@@ -372,6 +399,187 @@ TEST(Dibujos, DiferenciaYMapa)
     EXPECT_EQ(verdes, res.D);
     EXPECT_EQ(azules, 16);
     EXPECT_EQ(verdes + rojos + azules, 32);
+
+    // Named .png (any letter case), the same pictures as PNG files.
+    const Ejecucion p = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--sin-ataques", "--mapa",
+                                               "m.PNG", "--diferencia", "d.png"});
+    ASSERT_EQ(p.estado, 0) << p.error;
+    const Ejecucion b = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--sin-ataques", "--mapa",
+                                               "m.bmp", "--diferencia", "d.bmp"});
+    ASSERT_EQ(b.estado, 0) << b.error;
+    for (const char* nombre : {"m", "d"}) {
+        SCOPED_TRACE(nombre);
+        const Bmp comoBmp(c / (std::string(nombre) + ".bmp"));
+        std::FILE* f = std::fopen((c / (std::string(nombre) + (nombre[0] == 'm' ? ".PNG" : ".png"))).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        PlanarImage* comoPng = nullptr;
+        EXPECT_EQ(read_png(f, &comoPng, nullptr), 0);
+        std::fclose(f);
+        const ImageOwner png(comoPng);
+        ASSERT_NE(comoPng, nullptr);
+        ASSERT_EQ(comoPng->plane_count, 3);
+        for (int q = 0; q < 3; ++q) {
+            EXPECT_EQ(std::memcmp(comoPng->planes[q].samples, comoBmp.imagen->planes[q].samples, 64 * 32 * 4), 0);
+        }
+    }
+}
+
+// The verdict from z and the null: the threshold both ways, a deviation of 0
+// from the formula (a certain outcome) and from random marks (which says
+// nothing of the spread: never a verdict from it), and the highest z a copy
+// could reach.
+TEST(Veredicto, DeZYDeLaNula)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        int32_t D, R;
+        Nulo nulo;
+        double z;
+        const char* veredicto;
+    };
+    const Caso casos[] = {
+        {60, 100, {45, 1, false}, 15, "marca presente"},
+        {49, 100, {45, 1, false}, 4, "marca presente"},
+        {48, 100, {45, 1, false}, 3, "no detectada"},
+        {41, 100, {45, 1, false}, -4, "por debajo del azar"},
+        {30, 100, {45, 1, true}, -15, "por debajo del azar"},
+        {50, 100, {45, 0, false}, inf, "marca presente"},
+        {40, 100, {45, 0, false}, -inf, "por debajo del azar"},
+        {45, 100, {45, 0, false}, 0, "no detectada"},
+        {0, 100, {0, 0, false}, 0, "indetectable"},
+        {0, 100, {0, 0, true}, 0, "indetectable"},
+        {50, 100, {45, 0, true}, std::nan(""), "no detectada"},
+        {40, 100, {45, 0, true}, std::nan(""), "no detectada"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::to_string(caso.D) + " of " + std::to_string(caso.R) + ", null " +
+                     std::to_string(caso.nulo.media) + " +- " + std::to_string(caso.nulo.desviacion) +
+                     (caso.nulo.muestreado ? " sampled" : ""));
+        Deteccion d;
+        d.D = caso.D;
+        d.R = caso.R;
+        d.nulo = caso.nulo;
+        const Juicio j = Juzgar(d, 4);
+        if (std::isnan(caso.z)) {
+            EXPECT_TRUE(std::isnan(j.z)) << j.z;
+        } else {
+            EXPECT_EQ(j.z, caso.z);
+        }
+        EXPECT_STREQ(TextoVeredicto(j.veredicto), caso.veredicto);
+    }
+    Deteccion d;
+    d.R = 4;
+    d.nulo = {45, 25, false};
+    EXPECT_EQ(ZMaxima(d), 2.2);
+    d.nulo.desviacion = 0;
+    EXPECT_EQ(ZMaxima(d), inf);
+}
+
+// Outputs that would be written over an input or over each other, whatever
+// the name says it (./, .., a symbolic or hard link, a link that does not
+// lead anywhere yet): refused before anything is written, with status 2 and a
+// line naming both.
+TEST(Salidas, UnaSalidaQueEsUnaEntradaUOtraSalidaSeRechaza)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 16, 16, 3, Textura);
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "3", "orig.bmp"}).estado, 0);
+    fs::rename(c / "out.bmp", c / "m2.bmp");
+    fs::create_directory(c / "sub");
+    fs::create_symlink("mtotal.txt", c / "enlace.txt");
+    fs::create_hard_link(c / "orig.bmp", c / "duro.bmp");
+    fs::create_symlink("nuevo.bmp", c / "colgado.bmp");
+    const std::vector<std::string> entradas = {"orig.bmp", "m2.bmp", "mtotal.txt", "--sin-ataques"};
+
+    struct Caso {
+        std::vector<std::string> opciones;
+        std::string uno, otro;  // what the line must name
+    };
+    const Caso casos[] = {
+        {{"--csv", "m2.bmp"}, "--csv m2.bmp", "MARCADA m2.bmp"},
+        {{"--csv", "./m2.bmp"}, "--csv ./m2.bmp", "MARCADA m2.bmp"},
+        {{"--csv", "sub/../mtotal.txt"}, "--csv sub/../mtotal.txt", "MARCA mtotal.txt"},
+        {{"--csv", "enlace.txt"}, "--csv enlace.txt", "MARCA mtotal.txt"},
+        {{"--diferencia", "duro.bmp"}, "--diferencia duro.bmp", "ORIGINAL orig.bmp"},
+        {{"--csv", (c.Ruta() / "orig.bmp").string()}, "--csv " + (c.Ruta() / "orig.bmp").string(), "ORIGINAL"},
+        {{"--mapa", "x.bmp", "--diferencia", "x.bmp"}, "--diferencia x.bmp", "--mapa x.bmp"},
+        {{"--mapa", "x.png", "--diferencia", "sub/../x.png"}, "--diferencia sub/../x.png", "--mapa x.png"},
+        {{"--mapa", "colgado.bmp", "--diferencia", "nuevo.bmp"}, "--diferencia nuevo.bmp", "--mapa colgado.bmp"},
+        {{"--csv", "d.bmp", "--diferencia", "./d.bmp"}, "--csv d.bmp", "--diferencia ./d.bmp"},
+    };
+    const auto antes = c.Nombres();
+    const std::string marcada = Leer(c / "m2.bmp"), marca = Leer(c / "mtotal.txt"), original = Leer(c / "orig.bmp");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.uno + " / " + caso.otro);
+        std::vector<std::string> orden = entradas;
+        orden.insert(orden.end(), caso.opciones.begin(), caso.opciones.end());
+        const Ejecucion r = Ejecutar(c, kAnaliza, orden);
+        EXPECT_EQ(r.estado, 2);
+        const std::string linea = Lineas(r.error).at(0);
+        EXPECT_EQ(linea.rfind("analiza: ", 0), 0u) << linea;
+        EXPECT_NE(linea.find(caso.uno), std::string::npos) << linea;
+        EXPECT_NE(linea.find(caso.otro), std::string::npos) << linea;
+        EXPECT_NE(r.error.find("Uso: analiza"), std::string::npos);
+        EXPECT_EQ(r.salida, "");
+        EXPECT_EQ(c.Nombres(), antes);
+        EXPECT_EQ(Leer(c / "m2.bmp"), marcada);
+        EXPECT_EQ(Leer(c / "mtotal.txt"), marca);
+        EXPECT_EQ(Leer(c / "orig.bmp"), original);
+    }
+    // Other names for other files are no clash.
+    const Ejecucion r = Ejecutar(c, kAnaliza, {"orig.bmp", "m2.bmp", "mtotal.txt", "--sin-ataques", "--csv",
+                                               "sub/r.csv", "--mapa", "sub/x.bmp", "--diferencia", "x.bmp"});
+    EXPECT_EQ(r.estado, 0) << r.error;
+}
+
+// --csv - (or /dev/stdout) puts the CSV on standard output, the very table
+// --csv F writes, and the summary on standard error.
+TEST(Salidas, CsvEnLaSalidaEstandar)
+{
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 40, 24, 3, Textura);
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "4", "orig.bmp"}).estado, 0);
+    const std::vector<std::string> orden = {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "70", "--jp2", "5"};
+    std::vector<std::string> aFichero = orden;
+    aFichero.insert(aFichero.end(), {"--csv", "r.csv"});
+    const Ejecucion f = Ejecutar(c, kAnaliza, aFichero);
+    ASSERT_EQ(f.estado, 0) << f.error;
+    for (const char* nombre : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(nombre);
+        std::vector<std::string> aSalida = orden;
+        aSalida.insert(aSalida.end(), {"--csv", nombre});
+        const Ejecucion r = Ejecutar(c, kAnaliza, aSalida);
+        ASSERT_EQ(r.estado, 0) << r.error;
+        EXPECT_EQ(r.salida, Leer(c / "r.csv"));
+        EXPECT_EQ(r.error, f.salida);
+    }
+}
+
+// A failed write of standard output (a full disk) ends with status 1 and its
+// cause, and replaces no file asked for.
+TEST(Salidas, UnaSalidaEstandarQueFallaSaleConUno)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    Carpeta c;
+    EscribirImagen(c / "orig.bmp", 16, 16, 3, Textura);
+    EscribirMarca(c / "marca.txt", 4);
+    Escribir(c / "r.csv", "anterior");
+    const auto antes = c.Nombres();
+    for (const auto& orden : std::vector<std::vector<std::string>>{
+             {"orig.bmp", "orig.bmp", "marca.txt", "--sin-ataques", "--csv", "r.csv"},
+             {"orig.bmp", "orig.bmp", "marca.txt", "--sin-ataques", "--csv", "-"},
+             {"--help"}}) {
+        SCOPED_TRACE(orden.back());
+        const Ejecucion r = Ejecutar(c, kAnaliza, orden, {}, "/dev/full");
+        EXPECT_EQ(r.estado, 1);
+        EXPECT_EQ(Lineas(r.error),
+                  (std::vector<std::string>{"analiza: salida estándar: no se puede escribir: " +
+                                            std::string(std::strerror(ENOSPC))}));
+        EXPECT_EQ(Leer(c / "r.csv"), "anterior");
+        EXPECT_EQ(c.Nombres(), antes);
+    }
 }
 
 }  // namespace

@@ -384,6 +384,88 @@ TEST(Encode, RowsFromTheCallerGiveTheSameBytes)
     }
 }
 
+// One coding for several budgets: every copy within its budget and filling it
+// within 2 % (as opj_compress -r does) until the whole reversible stream fits,
+// which then gives the image back exactly and says so; the same budget twice, and budgets beyond the
+// lossless stream, give the very same bytes; each copy is a stream of its own
+// (also for OpenJPEG's decoder), sharper with its budget; a budget below the
+// headers gives nothing, and the rest still comes.
+TEST(Encode, LayeredCopiesFillTheirBudgets)
+{
+    struct Source {
+        static void row(void* user, int32_t plane, int64_t y, int32_t* out)
+        {
+            const auto* image = static_cast<const PlanarImage*>(user);
+            std::memcpy(out, image->planes[plane].samples + y * image->x_end, sizeof(int32_t) * image->x_end);
+        }
+    };
+    std::vector<ImageOwner> images;
+    images.push_back(make_photo(203, 131, 3));
+    if (ImageOwner photo = read_corpus_bitmap("photos/chelsea.bmp")) {
+        images.push_back(std::move(photo));
+    }
+    TempDir dir;
+    for (const ImageOwner& image : images) {
+        const int32_t raw = raw_size(*image);
+        const Encoded lossless = encode(*image, raw * 2, 0, 0);
+        ASSERT_GT(lossless.result, 0);
+        // Ratios 100, 50, 20, 10, 5 and 2 of the raw size, one of them twice, two
+        // beyond the lossless stream, and one too small for the headers.
+        const std::vector<int32_t> budgets = {raw / 20, 100, raw / 100, raw / 5, raw / 50, raw / 10,
+                                              raw / 2,  raw / 20, raw, 2 * raw};
+        for (int32_t codestream_only : {0, 1}) {
+            const std::string what = std::to_string(image->x_end) + "x" + std::to_string(image->y_end) + " j2k " +
+                                     std::to_string(codestream_only);
+            std::vector<ImagePlane> planes(image->planes, image->planes + image->plane_count);
+            for (ImagePlane& p : planes) {
+                p.samples = nullptr;
+            }
+            PlanarImage layout = *image;
+            layout.planes = planes.data();
+            std::vector<uint8_t*> outputs(budgets.size(), nullptr);
+            std::vector<int32_t> lengths(budgets.size(), -1), whole(budgets.size(), -1);
+            ASSERT_EQ(encode_jpeg2000_layered_from_rows(&layout, Source::row, image.get(), budgets.data(),
+                                                        static_cast<int32_t>(budgets.size()), 0, 6, codestream_only,
+                                                        outputs.data(), lengths.data(), whole.data()),
+                      1)
+                << what;
+            std::vector<Bytes> copies;
+            for (size_t i = 0; i < budgets.size(); ++i) {
+                copies.emplace_back(outputs[i], outputs[i] + lengths[i]);
+                std::free(outputs[i]);
+            }
+            EXPECT_EQ(lengths[1], 0) << what;
+            EXPECT_EQ(outputs[1], nullptr) << what;
+            EXPECT_TRUE(copies[0] == copies[7]) << what;
+            EXPECT_TRUE(copies[8] == copies[9]) << what;
+            double last_psnr = 0;
+            for (const size_t i : {size_t{2}, size_t{4}, size_t{0}, size_t{5}, size_t{3}, size_t{6}, size_t{8}}) {
+                SCOPED_TRACE(what + " budget " + std::to_string(budgets[i]));
+                ASSERT_GT(lengths[i], 0);
+                EXPECT_LE(lengths[i], budgets[i]);
+                const ImageOwner back = decode(copies[i]);
+                ASSERT_TRUE(back);
+                EXPECT_GE(psnr(*image, *back), last_psnr);
+                last_psnr = psnr(*image, *back);
+                EXPECT_EQ(whole[i], budgets[i] >= lengths[8] ? 1 : 0);
+                if (whole[i] == 1) {
+                    EXPECT_TRUE(same_pixels(*image, *back));
+                    EXPECT_LE(lengths[i], lossless.result * 101 / 100);
+                } else if (budgets[i] >= 1500) {
+                    EXPECT_GE(lengths[i], budgets[i] * 98 / 100);
+                }
+                if (have_reference_decoder() && (i == 2 || i == 6)) {
+                    write_file(dir.path() / "in", copies[i].data(), copies[i].size());
+                    const ImageOwner theirs = reference_decode(dir.path() / "in", dir.path());
+                    ASSERT_TRUE(theirs);
+                    EXPECT_TRUE(same_pixels(*back, *theirs));
+                }
+            }
+            EXPECT_TRUE(same_pixels(*image, *decode(copies[8])));
+        }
+    }
+}
+
 TEST(Encode, LayersShareTheBudget)
 {
     const ImageOwner image = make_photo(120, 90, 3);

@@ -86,6 +86,10 @@ TEST(Desmarca, EveryFailureIsReportedAndWritesNoResult)
          {"imagOriginal.bmp"}, 1, "", false},
         {"mtotal.txt not numbers", [] { EscribirFichero("mtotal.txt", "0.5 abc"); }, {"imagOriginal.bmp"}, 1,
          "desmarca: mtotal.txt: el valor 2 (linea 1), \"abc\", no es un numero\n", false},
+        {"mtotal.txt without separators", [] { EscribirFichero("mtotal.txt", std::string((1 << 20) + 1, '\0')); },
+         {"imagOriginal.bmp"}, 1,
+         "desmarca: mtotal.txt: el valor 1 (linea 1) pasa de 1048576 caracteres sin separador: no es un numero\n",
+         false},
         {"res.txt cannot be written", [] { std::filesystem::create_directory("res.txt"); }, {"imagOriginal.bmp"}, 1,
          "desmarca: no se puede escribir res.txt: Is a directory\n", false},
     };

@@ -133,6 +133,25 @@ TEST(LectorMarca, StopsAtTheEndOrAtSomethingThatIsNotANumber)
     EXPECT_EQ(Leer("").leidos, 0u);
 }
 
+// A file with no separators (binary data, a device such as /dev/zero) is
+// refused once one number passes kMaxLargoNumero characters, with a message
+// that shows none of its bytes; a number just within the bound still reads.
+TEST(LectorMarca, RefusesANumberLongerThanItsBound)
+{
+    const Lectura ceros = Leer("1 2\n" + std::string(kMaxLargoNumero + 1, '\0'));
+    EXPECT_EQ(ceros.filas.size(), 0u);
+    EXPECT_EQ(ceros.leidos, 2u);
+    EXPECT_EQ(ceros.error, "el valor 3 (linea 2) pasa de 1048576 caracteres sin separador: no es un numero");
+
+    EXPECT_EQ(Leer(std::string(kMaxLargoNumero + 1, '7')).error,
+              "el valor 1 (linea 1) pasa de 1048576 caracteres sin separador: no es un numero");
+
+    const Lectura larga = Leer("1." + std::string(kMaxLargoNumero - 3, '0') + "1 " + Serie(2, 22, " "));
+    ASSERT_EQ(larga.filas.size(), 1u) << larga.error;
+    EXPECT_EQ(larga.filas[0][0], 1.0);
+    EXPECT_EQ(larga.filas[0][21], 22);
+}
+
 TEST(LectorMarca, ReadsTokensAcrossAndBeyondItsBuffer)
 {
     // A number straddling the first refill, and one longer than the whole buffer.

@@ -1,0 +1,151 @@
+// The controls of the windows, placed in twips: labels, buttons, frames,
+// multi-line text boxes and picture boxes.
+#pragma once
+
+#include "Servicios.h"
+#include <QAbstractScrollArea>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <optional>
+#include <vector>
+
+// A picture as a box shows it: its top-left part that can be seen (all of it
+// unless the reader was given a limit) and the size of the whole picture.
+struct ImagenLeida {
+    QImage vista;
+    QSize tamano;
+};
+
+// A picture box: shows its picture at natural size from the top-left corner and
+// takes the picture's size; a smaller box cuts the picture, never scales it.
+// A box may have a hint, shown in its design place while it has no picture to
+// show, and a frame, which its picture never crosses. What it holds is only
+// what it shows: the picture cut as the box is cut, and nothing once the box is
+// hidden (unless it is to keep its picture for when it shows again).
+class CajaImagen : public QLabel {
+public:
+    explicit CajaImagen(QWidget* padre);
+
+    // Removes the picture.
+    void Cls();
+    // Loads as much of a JPEG or bitmap file as a box cut to 5000 twips shows
+    // and takes the picture's size; returns true, or false after a message
+    // naming the file and the cause, the box unchanged. The caller cuts it.
+    bool CargarFichero(const QString& ruta, ServicioMensajes& mensajes);
+    // Shows a picture already read (all of it, or the part read) and takes its size.
+    void MostrarImagen(const QImage& imagen);
+    void MostrarImagen(const ImagenLeida& imagen);
+    bool TieneImagen() const { return !pixmap().isNull(); }
+    // Keeps the picture while the box is hidden, for a box shown again with
+    // the same picture (it is already cut small).
+    void ConservarOculta(bool conservar) { conservarOculta_ = conservar; }
+
+    int Height() const;  // in twips
+    int Width() const;   // in twips
+    void SetHeight(int twips);
+    void SetWidth(int twips);
+    // A dimension above 5000 twips becomes 5000: the height first, then the
+    // width. Then the box is cut to the inside of its frame, if it has one,
+    // and its picture to the box.
+    void Recortar5000();
+
+    // The frame drawn around the box and the heading over it (siblings):
+    // Recortar5000 keeps the picture inside the frame's lines, and a screen
+    // reader names the box by the heading.
+    void SetMarco(const QFrame* marco, const QLabel* cabecera);
+    // A one-line hint of what to do, shown in the box's place (as the box
+    // stands now) while the box is hidden or empty; an empty text removes it.
+    void SetIndicacion(const QString& texto);
+    // The hint's label, or nullptr when the box has none.
+    QLabel* Indicacion() const { return indicacion_; }
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void ActualizarIndicacion();
+
+    const QFrame* marco_ = nullptr;
+    QLabel* indicacion_ = nullptr;
+    bool conservarOculta_ = false;
+};
+
+// A multi-line read-only text box. Text() is exactly what SetText() was given
+// (lines ended by CR LF); the box shows one line per line.
+class CajaTexto : public QPlainTextEdit {
+public:
+    explicit CajaTexto(QWidget* padre) : QPlainTextEdit(padre) { setReadOnly(true); }
+    void SetText(const QString& texto);
+    QString Text() const { return texto_; }
+
+private:
+    QString texto_;
+};
+
+// The most of a picture that a box cut to 5000 twips shows: 5000 twips each way.
+QSize TamanoRecorte();
+// A read-only view of a text too large for a text box (the mark of a
+// 16-megapixel picture is 50 MB in 250 000 lines, which a text box takes
+// seconds and hundreds of megabytes to lay out): it keeps the text's bytes as
+// they came and where each line begins, and lays out only the lines in sight.
+// A line ends at CR LF, CR or LF, as in a text box. It scrolls both ways, with
+// the scroll bars, the wheel and the keys (arrows, Page Up/Down, Home, End).
+class VistaTexto : public QAbstractScrollArea {
+public:
+    explicit VistaTexto(QWidget* padre);
+    // Shows a text given in UTF-8, keeping the bytes themselves (no copy).
+    void SetBytes(const QByteArray& utf8);
+    void SetText(const QString& texto) { SetBytes(texto.toUtf8()); }
+    // What was given, CR LF kept.
+    QString Text() const { return QString::fromUtf8(bytes_); }
+    qsizetype Lineas() const { return static_cast<qsizetype>(inicios_.size()); }
+    // A text shown in grey while there is no text.
+    void setPlaceholderText(const QString& texto);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    QString Linea(qsizetype i) const;
+    void Medir();
+    void AjustarBarras();
+
+    QByteArray bytes_;
+    std::vector<qsizetype> inicios_;  // where each line begins
+    qsizetype masLarga_ = -1;          // the line of most bytes
+    int anchoTexto_ = 0;               // in pixels, at the current font
+    QString indicacion_;
+};
+
+// Returns the picture of a JPEG or bitmap file, or nothing after a message
+// naming the file and the cause in Spanish. With a limit only the top-left
+// part of that size is read (decoded up to its last row, a bitmap's other
+// rows not even read), which is all that a box cut to it shows.
+std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& mensajes, QSize hasta = {});
+
+// Each helper creates a control on padre at a place in twips (left, top, width, height).
+QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto,
+                      const QFont& fuente, bool centrada = false);
+QPushButton* CrearBoton(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto);
+QFrame* CrearRectangulo(QWidget* padre, int x, int y, int ancho, int alto);
+CajaImagen* CrearCajaImagen(QWidget* padre, int x, int y, int ancho, int alto);
+// A multi-line read-only box, with or without each scroll bar.
+CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente,
+                               bool barraHorizontal, bool barraVertical);
+VistaTexto* CrearVistaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente);
+// The default face of buttons and boxes: MS Sans Serif 8.25 pt.
+QFont FuenteDefecto();
+
+// The face of the boxes of numbers in the step viewers at its largest size.
+QFont FuenteMatriz();
+// Sets the box's text and the largest size of `fuente`, up to its own, at
+// which every line of the text shows whole without scrolling sideways (not
+// below 6 points: a longer line scrolls).
+void MostrarNumeros(CajaTexto* caja, const QString& texto, const QFont& fuente);

@@ -1,0 +1,194 @@
+#include "TablaAnalisis.h"
+
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QList<QByteArray> kCabecera = {"ataque",     "parametro", "transformada", "bytes",   "psnr",
+                                     "psnr_y",     "ssim_y",    "max_dif",      "detectados", "bloques",
+                                     "porcentaje", "nulo_media", "nulo_desv",   "z",       "veredicto"};
+const QStringList kAtaques = {"ninguno", "jpeg", "jpeg_sin_perdidas", "jp2"};
+const QStringList kTransformadas = {"inversa", "directa"};
+const QStringList kVeredictos = {"marca presente", "no detectada", "por debajo del azar", "indetectable"};
+// The words of tables saved by earlier versions of analiza, and what they are now.
+const QList<QPair<QString, QString>> kVeredictosAntiguos = {{"no concluyente", "no detectada"},
+                                                           {"sin marca", "indetectable"}};
+
+std::optional<double> Real(const QByteArray& campo)
+{
+    if (campo == "inf")
+        return std::numeric_limits<double>::infinity();
+    if (campo == "-inf")
+        return -std::numeric_limits<double>::infinity();
+    if (campo == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    bool ok = false;
+    // QByteArray reads the C locale's point, whatever the user's locale.
+    const double v = campo.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> Entero(const QByteArray& campo)
+{
+    bool ok = false;
+    const qint64 v = campo.toLongLong(&ok);
+    if (!ok || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+// Reads one data line of `columnas` fields into `fila` (the columns after
+// the first 15 are not read); returns the cause when it is wrong.
+QString LeerFila(const QList<QByteArray>& campos, qsizetype columnas, FilaAnalisis& fila)
+{
+    if (campos.size() != columnas)
+        return QStringLiteral("tiene %1 campos y deben ser %2").arg(campos.size()).arg(columnas);
+    fila.ataque = QString::fromLatin1(campos[0]);
+    if (!kAtaques.contains(fila.ataque))
+        return QStringLiteral("el ataque \"%1\" no se conoce").arg(QString::fromUtf8(campos[0]));
+    fila.parametro = QString::fromLatin1(campos[1]);
+    const bool conParametro = fila.ataque == "jpeg" || fila.ataque == "jp2";
+    if (conParametro) {
+        const std::optional<double> p = Real(campos[1]);
+        if (!p || !(*p > 0))
+            return QStringLiteral("el parámetro \"%1\" no es un número mayor que 0").arg(QString::fromUtf8(campos[1]));
+        fila.valorParametro = *p;
+    } else if (!campos[1].isEmpty()) {
+        return QStringLiteral("el ataque %1 no lleva parámetro").arg(fila.ataque);
+    }
+    fila.transformada = QString::fromLatin1(campos[2]);
+    if (!kTransformadas.contains(fila.transformada))
+        return QStringLiteral("la transformada \"%1\" no se conoce").arg(QString::fromUtf8(campos[2]));
+
+    struct {
+        int columna;
+        qint64* destino;
+    } const enteros[] = {{3, &fila.bytes}, {7, &fila.maxDif}, {8, &fila.detectados}, {9, &fila.bloques}};
+    for (const auto& e : enteros) {
+        const std::optional<qint64> v = Entero(campos[e.columna]);
+        if (!v)
+            return QStringLiteral("%1 no es un entero: \"%2\"")
+                .arg(QString::fromLatin1(kCabecera[e.columna]), QString::fromUtf8(campos[e.columna]));
+        *e.destino = *v;
+    }
+    struct {
+        int columna;
+        double* destino;
+    } const reales[] = {{4, &fila.psnr},        {5, &fila.psnrY},      {6, &fila.ssimY},    {10, &fila.porcentaje},
+                        {11, &fila.nuloMedia}, {12, &fila.nuloDesv}, {13, &fila.z}};
+    for (const auto& r : reales) {
+        const std::optional<double> v = Real(campos[r.columna]);
+        if (!v)
+            return QStringLiteral("%1 no es un número: \"%2\"")
+                .arg(QString::fromLatin1(kCabecera[r.columna]), QString::fromUtf8(campos[r.columna]));
+        *r.destino = *v;
+    }
+    if (fila.detectados > fila.bloques)
+        return QStringLiteral("detectados (%1) pasa de bloques (%2)").arg(fila.detectados).arg(fila.bloques);
+    fila.veredicto = QString::fromLatin1(campos[14]);
+    for (const auto& [antes, ahora] : kVeredictosAntiguos)
+        if (fila.veredicto == antes)
+            fila.veredicto = ahora;
+    if (!kVeredictos.contains(fila.veredicto))
+        return QStringLiteral("el veredicto \"%1\" no se conoce").arg(QString::fromUtf8(campos[14]));
+    return {};
+}
+
+} // namespace
+
+const FilaAnalisis* TablaAnalisis::Par(const QString& transformada) const
+{
+    for (const FilaAnalisis& f : filas)
+        if (f.ataque == "ninguno" && f.transformada == transformada)
+            return &f;
+    return nullptr;
+}
+
+QList<const FilaAnalisis*> TablaAnalisis::Ataques(const QString& ataque, const QString& transformada) const
+{
+    QList<const FilaAnalisis*> r;
+    for (const FilaAnalisis& f : filas)
+        if (f.ataque == ataque && f.transformada == transformada)
+            r << &f;
+    return r;
+}
+
+std::optional<TablaAnalisis> LeerTablaAnalisis(const QByteArray& texto, QString* error)
+{
+    QList<QByteArray> lineas = texto.split('\n');
+    if (!lineas.isEmpty() && lineas.last().isEmpty())
+        lineas.removeLast();
+    const auto fallo = [error](qsizetype linea, const QString& causa) {
+        if (error)
+            *error = QStringLiteral("línea %1: %2").arg(linea).arg(causa);
+        return std::nullopt;
+    };
+    if (lineas.isEmpty())
+        return fallo(1, QStringLiteral("el fichero está vacío"));
+    for (QByteArray& l : lineas)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    // Columns added after the first 15 (razon_real, ...) are allowed and not read.
+    const QList<QByteArray> cabecera = lineas[0].split(',');
+    if (cabecera.mid(0, kCabecera.size()) != kCabecera)
+        return fallo(1, QStringLiteral("no es la cabecera de la tabla del análisis"));
+    TablaAnalisis tabla;
+    for (qsizetype i = 1; i < lineas.size(); ++i) {
+        FilaAnalisis fila;
+        const QString causa = LeerFila(lineas[i].split(','), cabecera.size(), fila);
+        if (!causa.isEmpty())
+            return fallo(i + 1, causa);
+        tabla.filas << fila;
+    }
+    if (!tabla.Par("inversa") && !tabla.Par("directa"))
+        return fallo(lineas.size(), QStringLiteral("falta la fila de la imagen sin atacar (ninguno)"));
+    return tabla;
+}
+
+QString TextoNumero(double valor, int decimales)
+{
+    if (std::isnan(valor))
+        return QStringLiteral("no calculable");
+    if (std::isinf(valor))
+        return valor > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
+    return QString::number(valor, 'f', decimales);
+}
+
+QString TextoVeredicto(const QString& veredicto)
+{
+    if (veredicto.isEmpty())
+        return {};
+    return veredicto.left(1).toUpper() + veredicto.mid(1);
+}
+
+QString TextoAtaque(const FilaAnalisis& fila)
+{
+    if (fila.ataque == "jpeg")
+        return QStringLiteral("JPEG de calidad %1").arg(fila.parametro);
+    if (fila.ataque == "jpeg_sin_perdidas")
+        return QStringLiteral("JPEG sin pérdidas");
+    if (fila.ataque == "jp2")
+        return QStringLiteral("JPEG 2000 de razón %1").arg(fila.parametro);
+    return QStringLiteral("Sin ataque");
+}
+
+QString TextoFila(const FilaAnalisis& fila)
+{
+    return QStringLiteral("%1, transformada %2\n"
+                          "Detección: %3 % (%4 de %5 bloques)\n"
+                          "Marcas nunca insertadas: %6 ± %7 %\n"
+                          "z = %8: %9\n"
+                          "PSNR %10 dB (Y %11 dB), SSIM %12\n"
+                          "Diferencia máxima %13; %14 bytes")
+        .arg(TextoAtaque(fila), fila.transformada, TextoNumero(fila.porcentaje, 2))
+        .arg(fila.detectados)
+        .arg(fila.bloques)
+        .arg(TextoNumero(fila.nuloMedia, 2), TextoNumero(fila.nuloDesv, 2), TextoNumero(fila.z, 2),
+             fila.veredicto, TextoNumero(fila.psnr, 2), TextoNumero(fila.psnrY, 2), TextoNumero(fila.ssimY, 4))
+        .arg(fila.maxDif)
+        .arg(fila.bytes);
+}

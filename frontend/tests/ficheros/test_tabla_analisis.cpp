@@ -1,0 +1,314 @@
+// The analysis table as analiza writes it, read into rows; the pictures of a
+// run shrunk to their box; and the robustness chart drawn from a small table
+// whose verdicts change at known places.
+#include "GraficoRobustez.h"
+#include "ResultadosAnalisis.h"
+#include "TablaAnalisis.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QAreaSeries>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QValueAxis>
+#include <QXYSeries>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kCabecera = "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,"
+                             "porcentaje,nulo_media,nulo_desv,z,veredicto\n";
+
+// Pair, three JPEG qualities out of order, two JPEG 2000 ratios; the inverse
+// transform loses the mark at quality 50, the direct one never has it but
+// crosses the threshold once at ratio 10. Quality 10 has no difference at all.
+const QByteArray kTabla = kCabecera +
+    "ninguno,,inversa,1000,48.5,49.25,0.9975,11,60,100,60.000000,45.000000,1.000000,15.000000,marca presente\n"
+    "ninguno,,directa,1000,48.5,49.25,0.9975,11,47,100,47.000000,45.000000,1.000000,2.000000,no detectada\n"
+    "jpeg,50,inversa,400,33.25,34.5,0.9,40,46,100,46.000000,45.500000,1.250000,0.400000,no detectada\n"
+    "jpeg,50,directa,400,33.25,34.5,0.9,40,44,100,44.000000,44.000000,1.000000,0.000000,no detectada\n"
+    "jpeg,90,inversa,700,44,45,0.99,13,58,100,58.000000,45.000000,1.000000,13.000000,marca presente\n"
+    "jpeg,90,directa,700,44,45,0.99,13,46,100,46.000000,45.000000,1.000000,1.000000,no detectada\n"
+    "jpeg,10,inversa,100,inf,inf,nan,0,0,100,0.000000,0.000000,0.000000,0.000000,indetectable\n"
+    "jpeg,10,directa,100,inf,inf,nan,0,0,100,0.000000,0.000000,0.000000,0.000000,indetectable\n"
+    "jp2,10,inversa,300,40,41,0.98,20,57,100,57.000000,45.000000,1.000000,12.000000,marca presente\n"
+    "jp2,10,directa,300,40,41,0.98,20,50,100,50.000000,45.000000,1.000000,5.000000,marca presente\n"
+    "jp2,100,inversa,30,30,31,0.8,60,47,100,47.000000,45.000000,1.000000,2.000000,no detectada\n"
+    "jp2,100,directa,30,30,31,0.8,60,45,100,45.000000,45.000000,1.000000,0.000000,no detectada\n";
+
+TablaAnalisis Leer(const QByteArray& texto)
+{
+    QString error;
+    const std::optional<TablaAnalisis> t = LeerTablaAnalisis(texto, &error);
+    EXPECT_TRUE(t.has_value()) << error.toStdString();
+    return t.value_or(TablaAnalisis{});
+}
+
+QList<QPointF> Puntos(const QXYSeries* s)
+{
+    return s ? s->points() : QList<QPointF>{};
+}
+
+TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
+{
+    QByteArray conCrLf = kTabla;
+    conCrLf.replace("\n", "\r\n");
+    for (const QByteArray& texto : {kTabla, conCrLf}) {
+        const TablaAnalisis t = Leer(texto);
+        ASSERT_EQ(t.filas.size(), 12);
+        const FilaAnalisis* par = t.Par("inversa");
+        ASSERT_NE(par, nullptr);
+        EXPECT_EQ(par->ataque, "ninguno");
+        EXPECT_EQ(par->parametro, "");
+        EXPECT_EQ(par->bytes, 1000);
+        EXPECT_EQ(par->psnr, 48.5);
+        EXPECT_EQ(par->psnrY, 49.25);
+        EXPECT_EQ(par->ssimY, 0.9975);
+        EXPECT_EQ(par->maxDif, 11);
+        EXPECT_EQ(par->detectados, 60);
+        EXPECT_EQ(par->bloques, 100);
+        EXPECT_EQ(par->porcentaje, 60);
+        EXPECT_EQ(par->nuloMedia, 45);
+        EXPECT_EQ(par->nuloDesv, 1);
+        EXPECT_EQ(par->z, 15);
+        EXPECT_EQ(par->veredicto, "marca presente");
+        const QList<const FilaAnalisis*> jpeg = t.Ataques("jpeg", "directa");
+        ASSERT_EQ(jpeg.size(), 3);
+        EXPECT_EQ(jpeg[0]->valorParametro, 50) << "file order";
+        EXPECT_TRUE(std::isinf(jpeg[2]->psnr));
+        EXPECT_TRUE(std::isnan(jpeg[2]->ssimY));
+        EXPECT_EQ(t.Ataques("jp2", "inversa").size(), 2);
+    }
+    // The words of earlier versions read as today's; columns after the first 15
+    // (such as razon_real) are allowed.
+    const TablaAnalisis antigua = Leer(kCabecera + "ninguno,,inversa,1,1,1,1,1,0,2,0,0,0,0,sin marca\n"
+                                                   "ninguno,,directa,1,1,1,1,1,1,2,50,45,1,5,no concluyente\n");
+    EXPECT_EQ(antigua.Par("inversa")->veredicto, "indetectable");
+    EXPECT_EQ(antigua.Par("directa")->veredicto, "no detectada");
+    QByteArray masColumnas = kCabecera;
+    masColumnas.replace("veredicto\n", "veredicto,razon_real\n");
+    const TablaAnalisis nueva = Leer(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,-5,por debajo del azar,3.5\n");
+    EXPECT_EQ(nueva.Par("inversa")->veredicto, "por debajo del azar");
+    EXPECT_EQ(TextoVeredicto(nueva.Par("inversa")->veredicto), "Por debajo del azar");
+    QString error;
+    EXPECT_FALSE(LeerTablaAnalisis(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n", &error));
+    EXPECT_EQ(error, "línea 2: tiene 15 campos y deben ser 16");
+    EXPECT_EQ(TextoNumero(std::numeric_limits<double>::infinity(), 2), "∞");
+    EXPECT_EQ(TextoNumero(-std::numeric_limits<double>::infinity(), 2), "-∞");
+    EXPECT_EQ(TextoNumero(std::nan(""), 4), "no calculable");
+    EXPECT_EQ(TextoNumero(-1.499946, 2), "-1.50");
+}
+
+// A file that is not the tool's table is refused with its line and cause.
+TEST(TablaAnalisis, RefusesWhatIsNotTheToolsTableNamingTheLine)
+{
+    const QByteArray par = "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n";
+    const struct {
+        QByteArray texto;
+        const char* error;
+    } casos[] = {
+        {"", "línea 1: el fichero está vacío"},
+        {"ataque,parametro\n" + par, "línea 1: no es la cabecera de la tabla del análisis"},
+        {kCabecera, "línea 1: falta la fila de la imagen sin atacar (ninguno)"},
+        {kCabecera + "jpeg,50,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 2: falta la fila de la imagen sin atacar (ninguno)"},
+        {kCabecera + par + "jpeg,50,inversa,1,1,1,1,1,1,2,50,45,1,5\n", "línea 3: tiene 14 campos y deben ser 15"},
+        {kCabecera + par + "gif,50,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 3: el ataque \"gif\" no se conoce"},
+        {kCabecera + par + "jpeg,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 3: el parámetro \"\" no es un número mayor que 0"},
+        {kCabecera + par + "jp2,-2,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 3: el parámetro \"-2\" no es un número mayor que 0"},
+        {kCabecera + "ninguno,7,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 2: el ataque ninguno no lleva parámetro"},
+        {kCabecera + "ninguno,,ambas,1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 2: la transformada \"ambas\" no se conoce"},
+        {kCabecera + "ninguno,,inversa,-1,1,1,1,1,1,2,50,45,1,5,marca presente\n",
+         "línea 2: bytes no es un entero: \"-1\""},
+        {kCabecera + "ninguno,,inversa,1,1,1,1,1.5,1,2,50,45,1,5,marca presente\n",
+         "línea 2: max_dif no es un entero: \"1.5\""},
+        {kCabecera + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\r\n"
+                     "ninguno,,directa,1,1,1,1,1,1,2,50,45,uno,5,marca presente\n",
+         "línea 3: nulo_desv no es un número: \"uno\""},
+        {kCabecera + "ninguno,,inversa,1,1,1,1,1,1,2,cincuenta,45,1,5,marca presente\n",
+         "línea 2: porcentaje no es un número: \"cincuenta\""},
+        {kCabecera + "ninguno,,inversa,1,1,1,1,1,3,2,50,45,1,5,marca presente\n",
+         "línea 2: detectados (3) pasa de bloques (2)"},
+        {kCabecera + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,quizá\n", "línea 2: el veredicto \"quizá\" no se conoce"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto.toStdString());
+        QString error;
+        EXPECT_FALSE(LeerTablaAnalisis(c.texto, &error).has_value());
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+}
+
+// A 24-bit bitmap written by hand, bottom-up or top-down (negative height),
+// rows padded to four bytes.
+QByteArray Bmp24(const QImage& imagen, bool haciaAbajo)
+{
+    const int w = imagen.width(), h = imagen.height(), paso = (w * 3 + 3) / 4 * 4;
+    QByteArray b(54 + paso * h, '\0');
+    const auto poner = [&b](int o, qint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[o + i] = char((quint32(v) >> (8 * i)) & 0xff);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    poner(2, b.size());
+    poner(10, 54);
+    poner(14, 40);
+    poner(18, w);
+    poner(22, haciaAbajo ? -h : h);
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = imagen.pixel(x, y);
+            const int o = 54 + paso * (haciaAbajo ? y : h - 1 - y) + 3 * x;
+            b[o] = char(qBlue(p));
+            b[o + 1] = char(qGreen(p));
+            b[o + 2] = char(qRed(p));
+        }
+    return b;
+}
+
+// The pictures of a run are shrunk into the box at one scale, each pixel the
+// mean of the pixels it covers, whichever way the bitmap's rows run; the
+// table, the factor and a picture Qt reads (not a bitmap) come along.
+TEST(ResultadosAnalisis, PicturesShrinkIntoTheBoxByTheMeanOfTheirPixels)
+{
+    QTemporaryDir carpeta;
+    QImage fuente(7, 4, QImage::Format_RGB32);  // an odd width: padded rows, uneven columns
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 7; ++x)
+            fuente.setPixel(x, y, qRgb(x * 30 + y, 200 - x * 20 - y * 7, (x * y * 17) % 256));
+    const FicherosAnalisis f{carpeta.filePath("t.csv"), carpeta.filePath("d.bmp"), carpeta.filePath("m.bmp"),
+                             carpeta.filePath("o.png")};
+    const auto escribir = [](const QString& ruta, const QByteArray& bytes) {
+        QFile fichero(ruta);
+        ASSERT_TRUE(fichero.open(QIODevice::WriteOnly));
+        fichero.write(bytes);
+    };
+    escribir(f.csv, kTabla);
+    escribir(f.diferencia, Bmp24(fuente, false));
+    escribir(f.mapa, Bmp24(fuente, true));
+    ASSERT_TRUE(fuente.save(f.original, "PNG"));
+
+    QString error;
+    const std::optional<ResultadosAnalisis> r =
+        LeerResultadosAnalisis(f, "... cada diferencia multiplicada por 10.58\n", QSize(4, 10), &error);
+    ASSERT_TRUE(r.has_value()) << error.toStdString();
+    EXPECT_EQ(r->csv, kTabla);
+    EXPECT_EQ(r->tabla.filas.size(), 12);
+    EXPECT_EQ(r->factor, 10.58);
+    EXPECT_EQ(r->tamano, QSize(7, 4));
+    // 7 x 4 into 4 x 10: 4 x 2 (4 * 4 / 7 rounds down), columns {0,1} {2,3} {4,5} {6}.
+    const QList<QList<int>> columnas = {{0, 1}, {2, 3}, {4, 5}, {6}};
+    for (const QImage& im : {r->diferencia, r->mapa}) {
+        ASSERT_EQ(im.size(), QSize(4, 2));
+        for (int fy = 0; fy < 2; ++fy)
+            for (int fx = 0; fx < 4; ++fx) {
+                int suma[3] = {0, 0, 0}, n = 0;
+                for (int y : {2 * fy, 2 * fy + 1})
+                    for (int x : columnas[fx]) {
+                        const QRgb p = fuente.pixel(x, y);
+                        suma[0] += qRed(p);
+                        suma[1] += qGreen(p);
+                        suma[2] += qBlue(p);
+                        ++n;
+                    }
+                const QRgb p = im.pixel(fx, fy);
+                EXPECT_EQ(qRed(p), (suma[0] + n / 2) / n) << fx << "," << fy;
+                EXPECT_EQ(qGreen(p), (suma[1] + n / 2) / n) << fx << "," << fy;
+                EXPECT_EQ(qBlue(p), (suma[2] + n / 2) / n) << fx << "," << fy;
+            }
+    }
+    EXPECT_EQ(r->original.size(), QSize(4, 2));
+
+    // A picture that grows keeps its pixels sharp; a picture that cannot be
+    // read is an error, except the original, which the analysis can do without.
+    const std::optional<ResultadosAnalisis> grande = LeerResultadosAnalisis(f, "", QSize(14, 100), &error);
+    ASSERT_TRUE(grande.has_value()) << error.toStdString();
+    EXPECT_EQ(grande->factor, 0);
+    EXPECT_EQ(grande->mapa.pixel(13, 7), fuente.pixel(6, 3));
+    QFile::remove(f.original);
+    const std::optional<ResultadosAnalisis> sinOriginal = LeerResultadosAnalisis(f, "", QSize(4, 10), &error);
+    ASSERT_TRUE(sinOriginal.has_value());
+    EXPECT_TRUE(sinOriginal->original.isNull());
+    EXPECT_TRUE(sinOriginal->causaOriginal.contains(f.original)) << sinOriginal->causaOriginal.toStdString();
+    escribir(f.mapa, "BM no es un mapa");
+    EXPECT_FALSE(LeerResultadosAnalisis(f, "", QSize(4, 10), &error).has_value());
+    EXPECT_TRUE(error.contains(f.mapa)) << error.toStdString();
+}
+
+// Each curve starts with the unattacked pair and runs left to right over the
+// attacks; the band is mean +/- 4 deviations; a star marks every copy whose
+// verdict differs from the one on its left; copies without a PSNR (no
+// difference) are left out of the PSNR series only.
+TEST(GraficoRobustez, DrawsOnePointPerRowTheNullBandAndTheVerdictChanges)
+{
+    const TablaAnalisis t = Leer(kTabla);
+    GraficoRobustez jpeg(GraficoRobustez::Tipo::Jpeg, nullptr);
+    GraficoRobustez jp2(GraficoRobustez::Tipo::Jpeg2000, nullptr);
+    jpeg.resize(600, 400);
+    jp2.resize(600, 400);
+    jpeg.Mostrar(t);
+    jp2.Mostrar(t);
+
+    EXPECT_EQ(Puntos(jpeg.Deteccion("inversa")),
+              (QList<QPointF>{{100, 60}, {90, 58}, {50, 46}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.Deteccion("directa")),
+              (QList<QPointF>{{100, 47}, {90, 46}, {50, 44}, {10, 0}}));
+    EXPECT_EQ(Puntos(jp2.Deteccion("inversa")), (QList<QPointF>{{1, 60}, {10, 57}, {100, 47}}));
+    EXPECT_EQ(Puntos(jp2.Deteccion("directa")), (QList<QPointF>{{1, 47}, {10, 50}, {100, 45}}));
+
+    EXPECT_EQ(Puntos(jpeg.MediaNula("inversa")), (QList<QPointF>{{100, 45}, {90, 45}, {50, 45.5}, {10, 0}}));
+    ASSERT_NE(jpeg.BandaNula("inversa"), nullptr);
+    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->upperSeries()),
+              (QList<QPointF>{{100, 49}, {90, 49}, {50, 50.5}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->lowerSeries()),
+              (QList<QPointF>{{100, 41}, {90, 41}, {50, 40.5}, {10, 0}}));
+
+    // inversa: present, present, inconclusive (q 50), none (q 10); directa:
+    // inconclusive down to q 50, none at q 10. JPEG 2000: inversa falls at
+    // ratio 100, directa rises at 10 and falls at 100.
+    EXPECT_EQ(Puntos(jpeg.Cambios()), (QList<QPointF>{{50, 46}, {10, 0}, {10, 0}}));
+    EXPECT_EQ(Puntos(jp2.Cambios()), (QList<QPointF>{{100, 47}, {10, 50}, {100, 45}}));
+    EXPECT_EQ(jpeg.Fila(jpeg.Cambios(), 0)->veredicto, "no detectada");
+    EXPECT_EQ(jp2.Fila(jp2.Cambios(), 1)->transformada, "directa");
+
+    EXPECT_EQ(Puntos(jpeg.Psnr()), (QList<QPointF>{{100, 48.5}, {90, 44}, {50, 33.25}}));
+    EXPECT_EQ(Puntos(jp2.Psnr()), (QList<QPointF>{{1, 48.5}, {10, 40}, {100, 30}}));
+    ASSERT_EQ(jpeg.Psnr()->attachedAxes().size(), 2);
+    EXPECT_EQ(jpeg.Psnr()->attachedAxes()[1]->alignment(), Qt::AlignRight) << "PSNR on its own axis";
+    EXPECT_EQ(jpeg.Deteccion("inversa")->attachedAxes()[1]->alignment(), Qt::AlignLeft);
+
+    // Quality falls from left to right; the ratios lie on a log axis.
+    const auto* ejeJpeg = qobject_cast<QValueAxis*>(jpeg.Deteccion("inversa")->attachedAxes()[0]);
+    ASSERT_NE(ejeJpeg, nullptr);
+    EXPECT_TRUE(ejeJpeg->isReverse());
+    EXPECT_LE(ejeJpeg->min(), 10);
+    EXPECT_GE(ejeJpeg->max(), 100);
+    EXPECT_NE(qobject_cast<QLogValueAxis*>(jp2.Deteccion("inversa")->attachedAxes()[0]), nullptr);
+
+    // Hovering a point shows its row's numbers; leaving it hides them.
+    QXYSeries* directa = jp2.Deteccion("directa");
+    emit directa->hovered(QPointF(10.2, 50.1), true);
+    EXPECT_EQ(jp2.Nota(), TextoFila(*t.Ataques("jp2", "directa")[0]));
+    EXPECT_TRUE(jp2.Nota().contains("JPEG 2000 de razón 10, transformada directa")) << jp2.Nota().toStdString();
+    EXPECT_TRUE(jp2.Nota().contains("z = 5.00: marca presente"));
+    emit directa->hovered(QPointF(10.2, 50.1), false);
+    EXPECT_EQ(jp2.Nota(), "");
+    emit jpeg.Psnr()->hovered(QPointF(99, 48), true);
+    EXPECT_TRUE(jpeg.Nota().startsWith("Sin ataque, transformada inversa")) << jpeg.Nota().toStdString();
+
+    // Drawing another table replaces everything.
+    jpeg.Mostrar(Leer(kCabecera + "ninguno,,directa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n"));
+    EXPECT_EQ(jpeg.Deteccion("inversa"), nullptr);
+    EXPECT_EQ(Puntos(jpeg.Deteccion("directa")), QList<QPointF>{QPointF(100, 50)});
+    EXPECT_EQ(Puntos(jpeg.Cambios()), QList<QPointF>{});
+}
+
+} // namespace

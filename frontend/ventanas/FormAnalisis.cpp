@@ -1,0 +1,594 @@
+#include "FormAnalisis.h"
+
+#include "Controles.h"
+#include "EjecucionAsincrona.h"
+#include "Espera.h"
+#include "FormDesmarcar.h"
+#include "GraficoRobustez.h"
+#include "Reemplazar.h"
+#include "Twips.h"
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The files of a run, in its folder.
+const QString kCsv = QStringLiteral("analisis.csv");
+const QString kDiferencia = QStringLiteral("diferencia.bmp");
+const QString kMapa = QStringLiteral("mapa.bmp");
+const QString kOriginal = QStringLiteral("original.bmp");  // a JPEG 2000 original, for the eye
+
+// What analiza and convertir read, and the mark files.
+const QString kFiltroImagen = QStringLiteral("Imágenes (*.bmp;*.jpg;*.jp2;*.j2k)|*.bmp;*.jpg;*.jp2;*.j2k");
+const QString kFiltroMarca = QStringLiteral("TEXTO (*.txt)|*.txt");
+
+const QString kTitulos[3] = {QStringLiteral("Imagen original"), QStringLiteral("Imagen marcada"),
+                             QStringLiteral("Fichero de la marca")};
+
+bool EsJpeg2000(const QString& ruta)
+{
+    const QString sufijo = QFileInfo(ruta).suffix().toLower();
+    return sufijo == "jp2" || sufijo == "j2k";
+}
+
+QColor ColorVeredicto(const QString& veredicto)
+{
+    if (veredicto == "marca presente")
+        return QColor(0x1a, 0x7f, 0x37);
+    if (veredicto == "sin marca")
+        return QColor(0xb0, 0x00, 0x20);
+    return QColor(0xb3, 0x59, 0x00);
+}
+
+QLabel* Etiqueta(const QString& texto, QWidget* padre)
+{
+    auto* l = new QLabel(texto, padre);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+// The legend of the block map: its three colours, as analiza paints them.
+QString LeyendaMapa()
+{
+    const auto muestra = [](const char* color, const char* texto) {
+        return QStringLiteral("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2")
+            .arg(QLatin1String(color), QString::fromUtf8(texto));
+    };
+    return muestra("#00ff00", "detectado") + "&nbsp;&nbsp; " + muestra("#ff0000", "no detectado") +
+           "&nbsp;&nbsp; " + muestra("#0000ff", "nunca detectable");
+}
+
+} // namespace
+
+ImagenAnalisis::ImagenAnalisis(const QString& nombre, QWidget* padre) : QLabel(padre)
+{
+    setAccessibleName(nombre);
+    setAlignment(Qt::AlignCenter);
+    setFrameShape(QFrame::StyledPanel);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setForegroundRole(QPalette::PlaceholderText);
+    setWordWrap(true);
+}
+
+void ImagenAnalisis::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && alPulsar)
+        alPulsar();
+}
+
+void ImagenAnalisis::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && alPulsar)
+        alPulsar();
+    else
+        QLabel::keyPressEvent(e);
+}
+
+FormAnalisis::FormAnalisis(Principal& principal) : Formulario(principal, "Análisis de la marca", kDisenoTwips)
+{
+    CrearControles();
+    ActualizarBotones();
+}
+
+FormAnalisis::~FormAnalisis()
+{
+    Detener();
+}
+
+// Mnemonics: the menu bar has A, L and D; the choices take C, R and G.
+void FormAnalisis::CrearControles()
+{
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(8, 8, 8, 8);
+    raiz->setSpacing(6);
+
+    // The three choices and the commands.
+    auto* arriba = new QHBoxLayout;
+    auto* elecciones = new QGridLayout;
+    elecciones->setHorizontalSpacing(6);
+    elecciones->setVerticalSpacing(3);
+    QLineEdit** textos[3] = {&RutaOriginalTexto, &RutaMarcadaTexto, &RutaMarcaTexto};
+    QPushButton** cargar[3] = {&CargarOriginal, &CargarMarcada, &CargarMarca};
+    const char* botones[3] = {"&Cargar...", "Ca&rgar...", "Car&gar..."};
+    for (int i = 0; i < 3; ++i) {
+        auto* titulo = Etiqueta(kTitulos[i] + ":", this);
+        auto* texto = new QLineEdit(this);
+        texto->setReadOnly(true);
+        texto->setAccessibleName(kTitulos[i]);
+        texto->setPlaceholderText(i == 2 ? QStringLiteral("Cargar...: elija el fichero de la marca.")
+                                         : QStringLiteral("Cargar...: elija la %1.").arg(kTitulos[i].toLower()));
+        auto* boton = new QPushButton(QString::fromUtf8(botones[i]), this);
+        connect(boton, &QPushButton::clicked, this, ConEspera(this, [this, i] { Cargar(i); }));
+        elecciones->addWidget(titulo, i, 0);
+        elecciones->addWidget(texto, i, 1);
+        elecciones->addWidget(boton, i, 2);
+        *textos[i] = texto;
+        *cargar[i] = boton;
+    }
+    arriba->addLayout(elecciones, 1);
+    auto* acciones = new QGridLayout;
+    acciones->setHorizontalSpacing(6);
+    acciones->setVerticalSpacing(3);
+    Analizar = new QPushButton(QStringLiteral("A&nalizar"), this);
+    Cancelar = new QPushButton(QStringLiteral("Canc&elar"), this);
+    Guardar = new QPushButton(QStringLiteral("G&uardar..."), this);
+    Salir = new QPushButton(QStringLiteral("&Salir"), this);
+    Progreso = new QProgressBar(this);
+    Progreso->setAccessibleName(QStringLiteral("Progreso"));
+    Progreso->setRange(0, 1);
+    Progreso->setValue(0);
+    Progreso->setFormat(QString());
+    Progreso->setTextVisible(true);
+    // The rest of the window waits; this one button does not.
+    Cancelar->setCursor(Qt::ArrowCursor);
+    acciones->addWidget(Analizar, 0, 0);
+    acciones->addWidget(Cancelar, 0, 1);
+    acciones->addWidget(Guardar, 1, 0);
+    acciones->addWidget(Salir, 1, 1);
+    acciones->addWidget(Progreso, 2, 0, 1, 2);
+    for (QPushButton* b : {Analizar, Cancelar, Guardar, Salir})
+        b->setMinimumWidth(TwipsAPixeles(1800));
+    arriba->addLayout(acciones);
+    raiz->addLayout(arriba);
+    // The commands that hold the window run under the wait cursor; "Cancelar"
+    // acts at once, the run going on in the background.
+    connect(Analizar, &QPushButton::clicked, this, ConEspera(this, [this] { Iniciar(); }));
+    connect(Cancelar, &QPushButton::clicked, this, [this] { CancelarAnalisis(); });
+    connect(Guardar, &QPushButton::clicked, this, ConEspera(this, [this] { GuardarResultados(); }));
+    connect(Salir, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
+
+    // The verdicts and the visibility on the left, the charts on the right.
+    auto* medio = new QHBoxLayout;
+    auto* izquierda = new QVBoxLayout;
+    auto* veredictos = new QHBoxLayout;
+    QFont grande = Fuente("Arial", 17, true);
+    const struct {
+        const char* titulo;
+        QLabel** veredicto;
+        QLabel** numeros;
+    } paneles[] = {{"Inversa (la transformada del detector)", &VeredictoInversa, &NumerosInversa},
+                   {"Directa (la transformada del marcado)", &VeredictoDirecta, &NumerosDirecta}};
+    for (const auto& p : paneles) {
+        auto* caja = new QGroupBox(QString::fromUtf8(p.titulo), this);
+        auto* capa = new QVBoxLayout(caja);
+        auto* veredicto = new QLabel(caja);
+        veredicto->setFont(grande);
+        veredicto->setWordWrap(true);
+        veredicto->setAlignment(Qt::AlignCenter);
+        veredicto->setMinimumHeight(QFontMetrics(grande).height() * 2 + 4);
+        veredicto->setAccessibleName(QStringLiteral("Veredicto: "));
+        auto* numeros = Etiqueta(QString(), caja);
+        numeros->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        capa->addWidget(veredicto);
+        capa->addWidget(numeros, 1);
+        veredictos->addWidget(caja, 1);
+        *p.veredicto = veredicto;
+        *p.numeros = numeros;
+    }
+    izquierda->addLayout(veredictos, 1);
+    auto* visibilidad = new QGroupBox(QStringLiteral("Visibilidad (la marcada frente a la original)"), this);
+    auto* rejilla = new QGridLayout(visibilidad);
+    PsnrColor = Etiqueta(QString(), visibilidad);
+    PsnrLuminancia = Etiqueta(QString(), visibilidad);
+    Ssim = Etiqueta(QString(), visibilidad);
+    DiferenciaMaxima = Etiqueta(QString(), visibilidad);
+    rejilla->addWidget(PsnrColor, 0, 0);
+    rejilla->addWidget(PsnrLuminancia, 0, 1);
+    rejilla->addWidget(Ssim, 1, 0);
+    rejilla->addWidget(DiferenciaMaxima, 1, 1);
+    izquierda->addWidget(visibilidad);
+    medio->addLayout(izquierda, 2);
+
+    Graficos = new QTabWidget(this);
+    GraficoJpeg = new GraficoRobustez(GraficoRobustez::Tipo::Jpeg, Graficos);
+    GraficoJp2 = new GraficoRobustez(GraficoRobustez::Tipo::Jpeg2000, Graficos);
+    GraficoJpeg->setAccessibleName(QStringLiteral("Gráfico JPEG"));
+    GraficoJp2->setAccessibleName(QStringLiteral("Gráfico JPEG 2000"));
+    Graficos->addTab(GraficoJpeg, QStringLiteral("JPEG"));
+    Graficos->addTab(GraficoJp2, QStringLiteral("JPEG 2000"));
+    medio->addWidget(Graficos, 3);
+    raiz->addLayout(medio, 1);
+
+    // The three pictures, at one scale.
+    auto* abajo = new QHBoxLayout;
+    const QSize caja(TwipsAPixeles(4800), TwipsAPixeles(2800));
+    Original = new ImagenAnalisis(QStringLiteral("Original"), this);
+    Diferencia = new ImagenAnalisis(QStringLiteral("Diferencia"), this);
+    Mapa = new ImagenAnalisis(QStringLiteral("Mapa de bloques"), this);
+    TituloDiferencia = Etiqueta(QStringLiteral("Diferencia"), this);
+    ImagenAnalisis* imagenes[3] = {Original, Diferencia, Mapa};
+    QLabel* titulos[3] = {Etiqueta(QStringLiteral("Original"), this), TituloDiferencia,
+                          Etiqueta(QStringLiteral("Mapa de bloques"), this)};
+    auto* leyenda = new QLabel(LeyendaMapa(), this);
+    leyenda->setTextFormat(Qt::RichText);
+    for (int i = 0; i < 3; ++i) {
+        auto* columna = new QVBoxLayout;
+        columna->setSpacing(2);
+        titulos[i]->setAlignment(Qt::AlignCenter);
+        imagenes[i]->setFixedSize(caja);
+        imagenes[i]->setText(QStringLiteral("Pulse Analizar para verla; luego, un clic la muestra entera."));
+        imagenes[i]->alPulsar = ConEspera(this, [this, i] { VerEntera(i); });
+        columna->addWidget(titulos[i]);
+        columna->addWidget(imagenes[i], 0, Qt::AlignHCenter);
+        if (i == 2)
+            columna->addWidget(leyenda, 0, Qt::AlignHCenter);
+        else
+            columna->addSpacing(leyenda->sizeHint().height());
+        abajo->addLayout(columna);
+    }
+    raiz->addLayout(abajo);
+}
+
+void FormAnalisis::AlCargar()
+{
+    // The files to start with: the recognition window's three choices when it
+    // is open, else the files of the last marking that are still there.
+    if (ventanas_.SiCargada<FormDesmarcar>()) {
+        Elegir({estado_.rutaOriginal, estado_.rutaMarcada, estado_.rutaMarca});
+    } else {
+        QStringList rutas;
+        const auto& m = estado_.ultimoMarcado;
+        for (const QString& r : {m.original, m.marcada, m.marca})
+            rutas << (QFileInfo::exists(r) ? r : QString());
+        Elegir(rutas);
+    }
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
+    principal_.SetCaption("Ridaver QVE");
+    ventanas_.Descargar({Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
+                         Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida});
+}
+
+void FormAnalisis::AlDescargar()
+{
+    // Nothing of this window's runs outlives it: the tool, its folder, the results.
+    Detener();
+    carpetaMostrada_.reset();
+    principal_.SetCaption("Ridaver QVE");
+    estado_.CommonDialog1.FileName.clear();
+    principal_.HabilitarAplicaciones();
+    Hide();
+}
+
+void FormAnalisis::Detener()
+{
+    if (ejecucion_)
+        canceladas_ << ejecucion_;
+    ejecucion_ = nullptr;
+    // Cancelled runs whose tools have not ended yet go too, and wait for them.
+    for (const QPointer<EjecucionAsincrona>& c : std::as_const(canceladas_))
+        delete c.data();
+    canceladas_.clear();
+    if (carga_) {
+        carga_->disconnect();
+        carga_->deleteLater();
+        carga_ = nullptr;
+    }
+    carpetaCargando_.reset();
+}
+
+bool FormAnalisis::Ocupada() const
+{
+    return ejecucion_ || carga_;
+}
+
+QSize FormAnalisis::TamanoImagenes() const
+{
+    return Original->size();
+}
+
+void FormAnalisis::Elegir(const QStringList& rutas)
+{
+    QLineEdit* textos[3] = {RutaOriginalTexto, RutaMarcadaTexto, RutaMarcaTexto};
+    for (int i = 0; i < 3; ++i) {
+        rutas_[i] = rutas.value(i);
+        textos[i]->setText(rutas_[i]);
+        textos[i]->setCursorPosition(0);
+        textos[i]->setToolTip(rutas_[i]);
+    }
+    ActualizarBotones();
+}
+
+void FormAnalisis::Cargar(int eleccion)
+{
+    DialogoComun& dialogo = estado_.CommonDialog1;
+    const QString anterior = dialogo.FileName;
+    // A cancel keeps the dialog's last file, which is no choice of this box.
+    dialogo.FileName.clear();
+    dialogo.Filter = eleccion == 2 ? kFiltroMarca : kFiltroImagen;
+    dialogo.ShowOpen();
+    const QString elegido = dialogo.FileName;
+    if (elegido.isEmpty()) {
+        dialogo.FileName = anterior;
+        return;
+    }
+    QStringList rutas = {rutas_[0], rutas_[1], rutas_[2]};
+    rutas[eleccion] = elegido;
+    Elegir(rutas);
+}
+
+void FormAnalisis::ActualizarBotones()
+{
+    const bool ocupada = Ocupada();
+    const bool elegidas = !rutas_[0].isEmpty() && !rutas_[1].isEmpty() && !rutas_[2].isEmpty();
+    for (QPushButton* b : {CargarOriginal, CargarMarcada, CargarMarca})
+        b->setEnabled(!ocupada);
+    Analizar->setEnabled(!ocupada && elegidas);
+    // The keyboard goes back from "Cancelar" to where the run started.
+    if (!ocupada && Cancelar->hasFocus())
+        Analizar->setFocus(Qt::OtherFocusReason);
+    Cancelar->setEnabled(ocupada);
+    Guardar->setEnabled(!ocupada && !bytesCsv_.isEmpty());
+}
+
+void FormAnalisis::Iniciar()
+{
+    if (Ocupada())
+        return;
+    const Entorno& e = estado_.entorno;
+    auto* ejecucion = new EjecucionAsincrona(RutaAuxiliar(e, "analisis-XXXXXX"), this);
+    const QString carpeta = ejecucion->Carpeta();
+    QList<EjecucionAsincrona::Paso> pasos;
+    // Qt reads JPEG and bitmaps; a JPEG 2000 original is shown from a bitmap
+    // that convertir makes of it.
+    if (EsJpeg2000(rutas_[0]))
+        pasos << EjecucionAsincrona::Paso{RutaInstalada(e, "convertir"),
+                                          {"-i", rutas_[0], "-o", carpeta + "/" + kOriginal}};
+    // "--" ends the options: no file name is taken for one.
+    pasos << EjecucionAsincrona::Paso{RutaInstalada(e, "analiza"),
+                                      {"--csv", carpeta + "/" + kCsv, "--diferencia", carpeta + "/" + kDiferencia,
+                                       "--mapa", carpeta + "/" + kMapa, "--progreso", "--", rutas_[0], rutas_[1],
+                                       rutas_[2]}};
+    ejecucion->alProgresar = [this](int k, int n) { AlProgresar(k, n); };
+    ejecucion->alTerminar = [this](const EjecucionAsincrona::Resultado& r) { AlTerminar(r); };
+
+    // The window waits, all but "Cancelar"; a tool that cannot even start
+    // puts it back at once.
+    ejecucion_ = ejecucion;
+    progresoMaximo_ = Progreso->maximum();
+    progresoValor_ = Progreso->value();
+    progresoFormato_ = Progreso->format();
+    Progreso->setRange(0, 0);  // busy until the tool counts its copies
+    Progreso->setFormat(QStringLiteral("Analizando..."));
+    setCursor(Qt::WaitCursor);
+    ActualizarBotones();
+    Cancelar->setFocus(Qt::OtherFocusReason);
+    if (!ejecucion->Iniciar(pasos)) {
+        const QString causa = ejecucion->Error();
+        ejecucion_ = nullptr;
+        delete ejecucion;
+        Terminar();
+        e.mensajes->MostrarError(
+            QStringLiteral("No se puede crear la carpeta del análisis en \"%1\": %2.").arg(CarpetaAuxiliar(e), causa));
+    }
+}
+
+void FormAnalisis::AlProgresar(int k, int n)
+{
+    if (n <= 0)
+        return;
+    Progreso->setRange(0, n);
+    Progreso->setValue(qBound(0, k, n));
+    Progreso->setFormat(QStringLiteral("Analizando: %v de %m copias"));
+}
+
+void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
+{
+    EjecucionAsincrona* ejecucion = ejecucion_;
+    ejecucion_ = nullptr;
+    if (!r.correcto) {
+        // Its tool has ended: the run's folder goes now, the run itself later
+        // (this is its own call).
+        ejecucion->TomarCarpeta().reset();
+        ejecucion->deleteLater();
+        Terminar();
+        QString mensaje = QStringLiteral("El análisis de la marca ha fallado: %1 %2.")
+                              .arg(QFileInfo(r.programa).fileName(), r.causa);
+        if (!r.linea.isEmpty())
+            mensaje += QStringLiteral("\n\nMensaje de la herramienta:\n") + r.linea;
+        estado_.entorno.mensajes->MostrarError(mensaje);
+        return;
+    }
+    // The pictures are read and scaled away from the window, which stays free.
+    carpetaCargando_ = ejecucion->TomarCarpeta();
+    ejecucion->deleteLater();
+    const QString carpeta = carpetaCargando_->path();
+    const FicherosAnalisis ficheros{carpeta + "/" + kCsv, carpeta + "/" + kDiferencia, carpeta + "/" + kMapa,
+                                    EsJpeg2000(rutas_[0]) ? carpeta + "/" + kOriginal : rutas_[0]};
+    const QSize caja = TamanoImagenes();
+    const QByteArray resumen = r.salida;
+    carga_ = new QFutureWatcher<Carga>(this);
+    connect(carga_, &QFutureWatcherBase::finished, this, [this, ficheros] { AlCargarResultados(ficheros.original); });
+    carga_->setFuture(QtConcurrent::run([ficheros, resumen, caja] {
+        Carga c;
+        c.first = LeerResultadosAnalisis(ficheros, resumen, caja, &c.second);
+        return c;
+    }));
+}
+
+void FormAnalisis::AlCargarResultados(const QString& original)
+{
+    const Carga c = carga_->result();
+    carga_->deleteLater();
+    carga_ = nullptr;
+    std::unique_ptr<QTemporaryDir> carpeta = std::move(carpetaCargando_);
+    if (!c.first) {
+        Terminar();
+        estado_.entorno.mensajes->MostrarError(QStringLiteral("El análisis de la marca ha fallado: %1.").arg(c.second));
+        return;
+    }
+    MostrarResultados(*c.first);
+    carpetaMostrada_ = std::move(carpeta);
+    originalMostrado_ = original;
+    Terminar();
+    Progreso->setRange(0, 1);
+    Progreso->setValue(1);
+    Progreso->setFormat(QStringLiteral("Análisis terminado"));
+}
+
+void FormAnalisis::Terminar()
+{
+    Progreso->setRange(0, progresoMaximo_);
+    Progreso->setValue(progresoValor_);
+    Progreso->setFormat(progresoFormato_);
+    unsetCursor();
+    ActualizarBotones();
+}
+
+void FormAnalisis::CancelarAnalisis()
+{
+    if (ejecucion_) {
+        // The run ends its tool and goes, with its folder, once the tool has ended.
+        ejecucion_->Cancelar();
+        canceladas_.removeAll(nullptr);  // those whose tools have ended are gone
+        canceladas_ << ejecucion_;
+        ejecucion_ = nullptr;
+    }
+    if (carga_) {
+        carga_->disconnect();
+        carga_->deleteLater();
+        carga_ = nullptr;
+        carpetaCargando_.reset();
+    }
+    Terminar();
+}
+
+void FormAnalisis::MostrarVeredicto(QLabel* veredicto, QLabel* numeros, const FilaAnalisis* fila)
+{
+    const QString texto = fila ? TextoVeredicto(fila->veredicto) : QString();
+    veredicto->setText(texto);
+    veredicto->setAccessibleName(QStringLiteral("Veredicto: ") + texto);
+    QPalette paleta = palette();
+    if (fila)
+        paleta.setColor(QPalette::WindowText, ColorVeredicto(fila->veredicto));
+    veredicto->setPalette(paleta);
+    if (!fila) {
+        numeros->setText(QStringLiteral("(no se ha analizado)"));
+        return;
+    }
+    numeros->setText(QStringLiteral("Porcentaje de detección: %1 %\n(%2 de %3 bloques)\n"
+                                    "Marcas nunca insertadas: media %4 %,\ndesviación %5\nz = %6")
+                         .arg(TextoNumero(fila->porcentaje, 2))
+                         .arg(fila->detectados)
+                         .arg(fila->bloques)
+                         .arg(TextoNumero(fila->nuloMedia, 2), TextoNumero(fila->nuloDesv, 2),
+                              TextoNumero(fila->z, 2)));
+}
+
+void FormAnalisis::MostrarResultados(const ResultadosAnalisis& r)
+{
+    bytesCsv_ = r.csv;
+    factor_ = r.factor;
+    const FilaAnalisis* inversa = r.tabla.Par("inversa");
+    const FilaAnalisis* directa = r.tabla.Par("directa");
+    MostrarVeredicto(VeredictoInversa, NumerosInversa, inversa);
+    MostrarVeredicto(VeredictoDirecta, NumerosDirecta, directa);
+    const FilaAnalisis& par = inversa ? *inversa : *directa;
+    PsnrColor->setText(QStringLiteral("PSNR en color: %1 dB").arg(TextoNumero(par.psnr, 2)));
+    PsnrLuminancia->setText(QStringLiteral("PSNR de la luminancia: %1 dB").arg(TextoNumero(par.psnrY, 2)));
+    Ssim->setText(QStringLiteral("SSIM de la luminancia: %1").arg(TextoNumero(par.ssimY, 4)));
+    DiferenciaMaxima->setText(QStringLiteral("Diferencia máxima: %1").arg(par.maxDif));
+
+    const struct {
+        ImagenAnalisis* caja;
+        const QImage& imagen;
+    } imagenes[] = {{Original, r.original}, {Diferencia, r.diferencia}, {Mapa, r.mapa}};
+    for (const auto& i : imagenes) {
+        if (i.imagen.isNull()) {
+            i.caja->setPixmap({});
+            i.caja->setText(r.causaOriginal);
+        } else {
+            i.caja->setPixmap(QPixmap::fromImage(i.imagen));
+        }
+    }
+    TituloDiferencia->setText(r.factor > 0 ? QStringLiteral("Diferencia (amplificada %1 veces)")
+                                                 .arg(QString::number(r.factor, 'f', 2))
+                                           : QStringLiteral("Diferencia (amplificada)"));
+    GraficoJpeg->Mostrar(r.tabla);
+    GraficoJp2->Mostrar(r.tabla);
+    ActualizarBotones();
+}
+
+void FormAnalisis::VerEntera(int imagen)
+{
+    if (!carpetaMostrada_)
+        return;
+    const QString rutas[3] = {originalMostrado_, carpetaMostrada_->filePath(kDiferencia),
+                              carpetaMostrada_->filePath(kMapa)};
+    const QString titulos[3] = {QStringLiteral("Original: ") + QFileInfo(rutas_[0]).fileName(),
+                                TituloDiferencia->text(), QStringLiteral("Mapa de bloques")};
+    const std::optional<ImagenLeida> entera = LeerImagen(rutas[imagen], *estado_.entorno.mensajes);
+    if (entera)
+        principal_.MostrarImagen(entera->vista, titulos[imagen]);
+}
+
+void FormAnalisis::GuardarResultados()
+{
+    if (bytesCsv_.isEmpty())
+        return;
+    // Beside the marked image, as the marking puts its files: {base}_Analisis.csv.
+    const QString propuesto = rutas_[1].chopped(qMin<qsizetype>(4, rutas_[1].size())) + "_Analisis.csv";
+    const std::optional<QString> elegido =
+        estado_.CommonDialog1.ElegirDondeGuardar(QStringLiteral("CSV (*.csv)|*.csv"), propuesto);
+    if (!elegido || elegido->isEmpty())
+        return;
+    QString csv = *elegido;
+    if (!csv.endsWith(".csv", Qt::CaseInsensitive))
+        csv += ".csv";
+    const QString base = csv.chopped(4);
+    const QSize tamano = Graficos->currentWidget()->size();
+    const struct {
+        QString ruta;
+        QByteArray bytes;
+    } ficheros[] = {{csv, bytesCsv_},
+                    {base + "_jpeg.png", GraficoJpeg->Png(tamano)},
+                    {base + "_jpeg.svg", GraficoJpeg->Svg(tamano)},
+                    {base + "_jp2.png", GraficoJp2->Png(tamano)},
+                    {base + "_jp2.svg", GraficoJp2->Svg(tamano)}};
+    QStringList rutas;
+    for (const auto& f : ficheros)
+        rutas << f.ruta;
+    if (!PermitirReemplazo(*estado_.preguntas, rutas))
+        return;
+    // Each file takes its place only once it is whole.
+    for (const auto& f : ficheros) {
+        QSaveFile fichero(f.ruta);
+        if (!fichero.open(QIODevice::WriteOnly) || fichero.write(f.bytes) != f.bytes.size() || !fichero.commit()) {
+            estado_.entorno.mensajes->MostrarError(
+                QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(f.ruta, fichero.errorString()));
+            return;
+        }
+    }
+}

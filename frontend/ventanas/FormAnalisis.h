@@ -1,0 +1,121 @@
+// The analysis window "Análisis de la marca": the user picks the original
+// image, the marked image and the mark file; "Analizar" runs analiza in the
+// background and shows on one screen the verdict under both transforms, how
+// visible the mark is, the original, the amplified difference and the block
+// map at one scale, and how the detection falls under JPEG and JPEG 2000
+// compression. "Guardar..." keeps the table and the charts.
+#pragma once
+
+#include "EjecucionAsincrona.h"
+#include "Formulario.h"
+#include "ResultadosAnalisis.h"
+#include <QLabel>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class GraficoRobustez;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTemporaryDir;
+template <typename T> class QFutureWatcher;
+
+// A picture of the results: scaled to fit, it shows the whole picture at
+// full size in the image window when clicked (or on Enter or the space bar).
+class ImagenAnalisis : public QLabel {
+public:
+    ImagenAnalisis(const QString& nombre, QWidget* padre);
+    std::function<void()> alPulsar;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+class FormAnalisis : public Formulario {
+public:
+    static constexpr Ventana kId = Ventana::Analisis;
+    static constexpr QSize kDisenoTwips{15480, 10680};  // the client area
+    explicit FormAnalisis(Principal& principal);
+    ~FormAnalisis() override;
+    Ventana Id() const override { return kId; }
+    void AlCargar() override;
+    void AlDescargar() override;
+
+    // Ends a running analysis and waits for its tools (the workbench is ending).
+    void Detener();
+    // Whether a run or the loading of its results is under way.
+    bool Ocupada() const;
+
+    // The three choices, full paths; empty = none.
+    QString RutaOriginal() const { return rutas_[0]; }
+    QString RutaMarcada() const { return rutas_[1]; }
+    QString RutaMarca() const { return rutas_[2]; }
+
+    // Puts results on screen (the last step of a run; the benchmark calls it).
+    void MostrarResultados(const ResultadosAnalisis& r);
+    // The size the pictures are fitted into.
+    QSize TamanoImagenes() const;
+
+    QLineEdit* RutaOriginalTexto;  // the chosen files' full paths
+    QLineEdit* RutaMarcadaTexto;
+    QLineEdit* RutaMarcaTexto;
+    QPushButton* CargarOriginal;
+    QPushButton* CargarMarcada;
+    QPushButton* CargarMarca;
+    QPushButton* Analizar;
+    QPushButton* Cancelar;
+    QPushButton* Guardar;
+    QPushButton* Salir;
+    QProgressBar* Progreso;
+    QLabel* VeredictoInversa;  // large: "Marca presente", "No concluyente", "Sin marca"
+    QLabel* VeredictoDirecta;
+    QLabel* NumerosInversa;    // percentage, null mean and deviation, z
+    QLabel* NumerosDirecta;
+    QLabel* PsnrColor;
+    QLabel* PsnrLuminancia;
+    QLabel* Ssim;
+    QLabel* DiferenciaMaxima;
+    QLabel* TituloDiferencia;  // "Diferencia" and its factor
+    ImagenAnalisis* Original;
+    ImagenAnalisis* Diferencia;
+    ImagenAnalisis* Mapa;
+    QTabWidget* Graficos;
+    GraficoRobustez* GraficoJpeg;
+    GraficoRobustez* GraficoJp2;
+
+private:
+    void CrearControles();
+    // Sets the three choices (an empty path leaves that one unchosen).
+    void Elegir(const QStringList& rutas);
+    void Cargar(int eleccion);
+    void ActualizarBotones();
+    void Iniciar();
+    void AlProgresar(int k, int n);
+    void AlTerminar(const EjecucionAsincrona::Resultado& r);
+    // The results read, or why not; `original` is the picture of the original.
+    void AlCargarResultados(const QString& original);
+    // Leaves the run: the window as it was before it, except for new results.
+    void Terminar();
+    void CancelarAnalisis();
+    void GuardarResultados();
+    void VerEntera(int imagen);
+    void MostrarVeredicto(QLabel* veredicto, QLabel* numeros, const FilaAnalisis* fila);
+
+    QString rutas_[3];
+    EjecucionAsincrona* ejecucion_ = nullptr;
+    QList<QPointer<EjecucionAsincrona>> canceladas_;  // cancelled, their tools ending
+    using Carga = std::pair<std::optional<ResultadosAnalisis>, QString>;  // the results, or why not
+    QFutureWatcher<Carga>* carga_ = nullptr;
+    std::unique_ptr<QTemporaryDir> carpetaCargando_;  // the run whose results are being read
+    // What is on screen: the run's folder, the picture of the original, the table.
+    std::unique_ptr<QTemporaryDir> carpetaMostrada_;
+    QString originalMostrado_;
+    QByteArray bytesCsv_;
+    double factor_ = 0;
+    // The progress bar before the run, to be put back when it is cancelled.
+    int progresoMaximo_ = 0, progresoValor_ = 0;
+    QString progresoFormato_;
+};

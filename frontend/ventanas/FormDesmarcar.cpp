@@ -1,0 +1,285 @@
+#include "FormDesmarcar.h"
+
+#include "Controles.h"
+#include "Espera.h"
+#include "Ejecutor.h"
+#include "FormAnalisis.h"
+#include "FicheroTrabajo.h"
+#include "FicherosTexto.h"
+#include "FormMostrarPasos.h"
+#include "FormPasosDesmarcar.h"
+#include "Twips.h"
+#include <QFile>
+
+namespace {
+
+// What desmarca writes; derror.txt is what an unreadable original leaves.
+const QStringList kSalidasDetector = {"res.txt",   "bloque0e.txt", "bloque1e.txt", "bloque2e.txt",
+                                      "bloque3e.txt", "zig0e.txt", "zig1e.txt",    "mbloquee.txt"};
+const QString kErrorDetector = QStringLiteral("derror.txt");
+
+// Returns true, or false after a message naming the file and the cause.
+bool BorrarAuxiliar(const Entorno& e, const QString& nombre)
+{
+    QFile f(RutaAuxiliar(e, nombre));
+    if (!f.exists() || f.remove())
+        return true;
+    e.mensajes->MostrarError(
+        QStringLiteral("No se puede borrar el fichero \"%1\": %2.").arg(f.fileName(), f.errorString()));
+    return false;
+}
+
+// Writes the mark where the detector reads it, and one more CR LF; returns
+// false after a message.
+bool EscribirMtotal(const Entorno& e, const QByteArray& textoMarca)
+{
+    const QString ruta = RutaAuxiliar(e, "mtotal.txt");
+    QString error;
+    if (EscribirFicheroTrabajo(ruta, {textoMarca, "\r\n"}, error))
+        return true;
+    e.mensajes->MostrarError(QStringLiteral("No se puede escribir el fichero \"%1\": %2.").arg(ruta, error));
+    return false;
+}
+
+} // namespace
+
+FormDesmarcar::FormDesmarcar(Principal& principal) : Formulario(principal, "Desmarcar Imagen", kDisenoTwips)
+{
+    const QFont titulo = Fuente("Arial", 12, true);
+    Shape1 = CrearRectangulo(this, 240, 1680, 5295, 5295);
+    Shape2 = CrearRectangulo(this, 5520, 1680, 5295, 5295);
+    Shape3 = CrearRectangulo(this, 10800, 1680, 4215, 5295);
+    Label1 = CrearEtiqueta(this, "IMAGEN ORIGINAL", 120, 960, 4815, 375, titulo, true);
+    Label2 = CrearEtiqueta(this, "IMAGEN MARCADA", 5640, 960, 4815, 495, titulo, true);
+    Label3 = CrearEtiqueta(this, "BLOQUE DE LA IMAGEN MARCADA", 10560, 960, 4695, 495, Fuente("Arial", 9.75, true),
+                           true);
+    Picture1 = CrearCajaImagen(this, 600, 2040, 4335, 4455);
+    Picture2 = CrearCajaImagen(this, 5880, 2040, 4575, 4575);
+    Text1 = CrearVistaTexto(this, 11160, 2280, 3375, 3615, FuenteDefecto());
+    // Three "Cargar..." and three "Borrar" share the letters C, A, R, G, B
+    // and O, and A is Archivo's in the menu bar: the mark's "Borrar" has none.
+    Command1 = CrearBoton(this, "&Cargar...", 240, 7080, 1935, 495);
+    Command7 = CrearBoton(this, "&Borrar", 2880, 7080, 1935, 495);
+    Command2 = CrearBoton(this, "Car&gar...", 5760, 7080, 1935, 495);
+    Command8 = CrearBoton(this, "B&orrar", 8400, 7080, 1935, 495);
+    Command4 = CrearBoton(this, "Ca&rgar...", 10800, 7080, 1935, 495);
+    Command9 = CrearBoton(this, "Borrar", 13080, 7080, 1935, 495);
+    Command3 = CrearBoton(this, "R&econocer", 360, 8760, 2895, 735);
+    Command5 = CrearBoton(this, "&Ver Resultados", 4200, 8760, 2895, 735);
+    Command6 = CrearBoton(this, "&Por Pasos", 8160, 8760, 2895, 735);
+    Command10 = CrearBoton(this, "&Salir", 12000, 8760, 2895, 735);
+    // Above "Reconocer", in the gap between the two rows of buttons.
+    CommandAnalizar = CrearBoton(this, "A&nalizar...", 360, 7920, 2895, 495);
+    CommandAnalizar->hide();
+    Command3->hide();
+    Command5->hide();
+    Command6->hide();
+    Picture1->SetMarco(Shape1, Label1);
+    Picture2->SetMarco(Shape2, Label2);
+    Text1->setAccessibleName(Label3->text());
+    Picture1->SetIndicacion(QStringLiteral("Cargar...: elija la imagen original."));
+    Picture2->SetIndicacion(QStringLiteral("Cargar...: elija la imagen marcada."));
+    Text1->setPlaceholderText(QStringLiteral("Cargar...: elija el fichero de la marca."));
+
+    connect(Command1, &QPushButton::clicked, this,
+            ConEspera(this, [this] { CargarImagen(Picture1, estado_.rutaOriginal); }));
+    connect(Command2, &QPushButton::clicked, this,
+            ConEspera(this, [this] { CargarImagen(Picture2, estado_.rutaMarcada); }));
+    connect(Command4, &QPushButton::clicked, this, ConEspera(this, [this] { CargarMarca(); }));
+    connect(Command7, &QPushButton::clicked, this, ConEspera(this, [this] {
+        Borrar(estado_.rutaOriginal);
+        Picture1->Cls();
+        tamanoOriginal_ = {};
+    }));
+    connect(Command8, &QPushButton::clicked, this, ConEspera(this, [this] {
+        Borrar(estado_.rutaMarcada);
+        Picture2->Cls();
+        tamanoMarcada_ = {};
+    }));
+    connect(Command9, &QPushButton::clicked, this, ConEspera(this, [this] {
+        Borrar(estado_.rutaMarca);
+        Text1->SetText({});
+    }));
+    connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { Reconocer(); }));
+    connect(Command5, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(true); }));
+    connect(Command6, &QPushButton::clicked, this, ConEspera(this, [this] { VerPasos(false); }));
+    connect(Command10, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
+    // The analysis takes the three files as they stand; its load step closes this window.
+    connect(CommandAnalizar, &QPushButton::clicked, this,
+            ConEspera(this, [this] { ventanas_.Obtener<FormAnalisis>()->Show(); }));
+}
+
+void FormDesmarcar::AlCargar()
+{
+    estado_.rutaOriginal.clear();
+    estado_.rutaMarcada.clear();
+    estado_.rutaMarca.clear();
+    estado_.textoMarca.clear();
+    Text1->SetText({});
+    principal_.HabilitarAbrir(false);
+    principal_.HabilitarCerrar(false);
+    ventanas_.Descargar({Ventana::Convertir1, Ventana::Imagen, Ventana::MostrarPasos, Ventana::Salida,
+                         Ventana::Marcar, Ventana::PasosDesmarcar});
+}
+
+void FormDesmarcar::AlDescargar()
+{
+    principal_.SetCaption("Ridaver QVE");
+    estado_.CommonDialog1.FileName.clear();
+    // The mark is tens of megabytes for a large picture and no window shows it now.
+    estado_.textoMarca.clear();
+    if (FormMostrarPasos* pasos = ventanas_.SiCargada<FormMostrarPasos>())
+        pasos->Hide();
+    // The steps viewer shows this window's recognition: it closes with it,
+    // and its closing step deletes the detector's output.
+    ventanas_.Descargar(Ventana::PasosDesmarcar);
+    principal_.HabilitarAplicaciones();
+    Hide();
+}
+
+QString FormDesmarcar::Elegir(const QString& filtro)
+{
+    DialogoComun& dialogo = estado_.CommonDialog1;
+    const QString anterior = dialogo.FileName;
+    // The dialog keeps its last file on cancel; that file must not be taken
+    // as this box's choice.
+    dialogo.FileName.clear();
+    dialogo.Filter = filtro;
+    dialogo.ShowOpen();
+    if (dialogo.FileName.isEmpty())
+        dialogo.FileName = anterior;
+    else
+        return dialogo.FileName;
+    return {};
+}
+
+void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
+{
+    const bool jp2 = estado_.formatoImagen == 2;
+    const QString anterior = estado_.CommonDialog1.FileName;
+    const QString fichero = Elegir(jp2 ? "JPG2000 (*.jp2)|*.jp2" : "JPG (*.jpg)|*.jpg");
+    if (fichero.isEmpty())
+        return;
+    const Entorno& e = estado_.entorno;
+    // A picture that cannot be shown is no choice: the box and the path stay.
+    std::optional<ImagenLeida> imagen;
+    if (!jp2 || ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta))
+        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes, TamanoRecorte());
+    const bool original = caja == Picture1;
+    if (!imagen || !MismoTamano(original, fichero, imagen->tamano)) {
+        estado_.CommonDialog1.FileName = anterior;
+        return;
+    }
+    caja->Cls();
+    caja->MostrarImagen(*imagen);
+    caja->show();
+    caja->Recortar5000();
+    ruta = fichero;
+    (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->tamano;
+    ActualizarReconocer();
+}
+
+// The detector compares the two images block by block: they must be of one
+// size, which is best said as soon as the second one is chosen.
+bool FormDesmarcar::MismoTamano(bool original, const QString& fichero, QSize tamano)
+{
+    const QString& otra = original ? estado_.rutaMarcada : estado_.rutaOriginal;
+    const QSize otro = original ? tamanoMarcada_ : tamanoOriginal_;
+    if (otra.isEmpty() || otro == tamano)
+        return true;
+    const auto medida = [](QSize t) { return QStringLiteral("%1 x %2 píxeles").arg(t.width()).arg(t.height()); };
+    const QString rutaOriginal = original ? fichero : otra;
+    const QString rutaMarcada = original ? otra : fichero;
+    const QSize tamanoOriginal = original ? tamano : otro;
+    const QSize tamanoMarcada = original ? otro : tamano;
+    estado_.entorno.mensajes->MostrarError(
+        QStringLiteral("La imagen original \"%1\" mide %2 y la marcada \"%3\" mide %4: para reconocer la marca "
+                       "las dos deben medir lo mismo.")
+            .arg(rutaOriginal, medida(tamanoOriginal), rutaMarcada, medida(tamanoMarcada)));
+    return false;
+}
+
+void FormDesmarcar::CargarMarca()
+{
+    const QString anterior = estado_.CommonDialog1.FileName;
+    const QString fichero = Elegir("TEXTO (*.txt)|*.txt");
+    if (fichero.isEmpty())
+        return;
+    const std::optional<QByteArray> texto = CargarTextoMarca(estado_.entorno, fichero);
+    if (!texto) {
+        estado_.CommonDialog1.FileName = anterior;
+        return;
+    }
+    estado_.textoMarca = *texto;
+    Text1->SetBytes(estado_.textoMarca);
+    estado_.rutaMarca = fichero;
+    ActualizarReconocer();
+}
+
+void FormDesmarcar::Borrar(QString& ruta)
+{
+    Command3->hide();
+    CommandAnalizar->hide();
+    OcultarResultados();
+    ruta.clear();
+}
+
+void FormDesmarcar::OcultarResultados()
+{
+    Command5->hide();
+    Command6->hide();
+}
+
+void FormDesmarcar::ActualizarReconocer()
+{
+    if (!estado_.rutaOriginal.isEmpty() && !estado_.rutaMarcada.isEmpty() && !estado_.rutaMarca.isEmpty()) {
+        Command3->show();
+        CommandAnalizar->show();
+    }
+}
+
+void FormDesmarcar::Reconocer()
+{
+    // The open viewer shows the previous recognition, whose files are about to
+    // be replaced: it closes first (its closing step hides the two buttons).
+    ventanas_.Descargar(Ventana::PasosDesmarcar);
+    OcultarResultados();
+    if (!ReconocerMarca())
+        return;
+    Command5->show();
+    Command6->show();
+}
+
+bool FormDesmarcar::ReconocerMarca()
+{
+    const Entorno& e = estado_.entorno;
+    // A stale derror.txt would stop every detection, and an old res.txt would
+    // pass for this run's result: neither may outlive the start.
+    QStringList salidas;
+    for (const QString& f : kSalidasDetector) {
+        if (!BorrarAuxiliar(e, f))
+            return false;
+        salidas << RutaAuxiliar(e, f);
+    }
+    if (!BorrarAuxiliar(e, kErrorDetector))
+        return false;
+
+    const qint16 formato = estado_.formatoImagen;
+    return EjecutarYComprobar(e, GuionConvertirEnOut(formato, estado_.rutaMarcada), {RutaAuxiliar(e, "out.bmp")}) &&
+           EscribirMtotal(e, estado_.textoMarca) &&
+           EjecutarYComprobar(e, GuionConvertirImagenOriginal(formato, estado_.rutaOriginal),
+                              {RutaAuxiliar(e, "imagOriginal.bmp")}) &&
+           EjecutarYComprobar(e, GuionDesmarcarImagen(), salidas);
+}
+
+void FormDesmarcar::VerPasos(bool resultados)
+{
+    // A viewer already open is set back to where a new one starts.
+    const bool abierta = ventanas_.SiCargada<FormPasosDesmarcar>() != nullptr;
+    FormPasosDesmarcar* pasos = ventanas_.Obtener<FormPasosDesmarcar>();
+    if (resultados)
+        pasos->Empezar(FormPasosDesmarcar::kUltimoPaso);
+    else if (abierta)
+        pasos->Empezar(1);
+    pasos->Show();
+}
