@@ -4,7 +4,10 @@
 # source package (unstable suite) into a cache under build/deps that later
 # builds reuse. The source package comes from the machine's own Debian archive,
 # as its apt sources name it (tools/debian-source), or from the archive that
-# QVE_DEBIAN_MIRROR names.
+# QVE_DEBIAN_MIRROR names. The cache records the source package's name and
+# version in build/deps/libjpeg-turbo/debian-source (the package declares the
+# copy it contains by them), and is built with Debian's flags (tools/buildflags);
+# a cache without that record is built again.
 #
 #   tools/setup.sh          build, test and package dependencies
 #   tools/setup.sh --extra  also the tools of the benchmarks and screenshots
@@ -14,10 +17,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 deps="$top/build/deps"
 
 # libqt6opengl6-dev: Qt Charts' CMake package needs the OpenGL module's, which
-# Debian 12's qt6-charts-dev does not pull in.
+# Debian 12's qt6-charts-dev does not pull in. The package's checks: lintian,
+# hardening-check (devscripts), desktop-file-validate (desktop-file-utils) and
+# appstreamcli (appstream).
 packages="cmake g++ make pkg-config ca-certificates xz-utils
 qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools liblcms2-dev libpng-dev libgtest-dev
-fonts-liberation nasm file dpkg-dev lintian"
+fonts-liberation nasm file dpkg-dev lintian devscripts desktop-file-utils appstream"
 if [ "${1:-}" = "--extra" ]; then
     packages="$packages hyperfine time xvfb imagemagick x11-utils clang libclang-rt-14-dev"
 fi
@@ -47,7 +52,7 @@ if pkg-config --atleast-version=3.0 libturbojpeg 2>/dev/null && pkg-config --atl
     exit 0
 fi
 prefix="$deps/libjpeg-turbo"
-if [ -f "$prefix/.complete" ]; then
+if [ -f "$prefix/.complete" ] && [ -s "$prefix/debian-source" ]; then
     exit 0
 fi
 
@@ -94,10 +99,23 @@ EOF
     exit 1
 fi
 orig=$(ls "$work"/libjpeg-turbo_*.orig.tar.gz | head -n 1)
+# The source package's own name and version (with epoch and Debian revision),
+# from its description file.
+dsc=$(ls "$work"/libjpeg-turbo_*.dsc | head -n 1)
+source_name=$(sed -n 's/^Source: *//p' "$dsc" | head -n 1)
+source_version=$(sed -n 's/^Version: *//p' "$dsc" | head -n 1)
+if [ -z "$source_name" ] || [ -z "$source_version" ]; then
+    echo "setup: $dsc names no source package and version" >&2
+    exit 1
+fi
 mkdir -p "$work/src"
 tar -xzf "$orig" -C "$work/src" --strip-components=1
 log="$work/build.log"
+# Debian's flags, taken in the source folder for their -ffile-prefix-map.
+cflags=$(cd "$work/src" && "$top/tools/buildflags" CFLAGS)
+ldflags=$(cd "$work/src" && "$top/tools/buildflags" LDFLAGS)
 if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DWITH_TURBOJPEG=ON \
         -DREQUIRE_SIMD=ON -DCMAKE_POSITION_INDEPENDENT_CODE=ON &&
@@ -108,5 +126,6 @@ if ! { cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
     exit 1
 fi
 rm -rf "$work"
+printf 'Source: %s\nVersion: %s\n' "$source_name" "$source_version" >"$prefix/debian-source"
 touch "$prefix/.complete"
 echo "setup: libjpeg-turbo installed in $prefix"

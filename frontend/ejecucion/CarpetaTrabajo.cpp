@@ -94,13 +94,27 @@ void CarpetaTrabajo::Eliminar()
     }
 }
 
-QString CarpetaTrabajo::BasePorDefecto()
+QString CarpetaTrabajo::BasePorDefecto(QString* aviso)
 {
+    if (aviso)
+        aviso->clear();
+    const QString cache =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" + kSubcarpeta);
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir::cleanPath(runtime + "/" + kSubcarpeta);
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" +
-                           kSubcarpeta);
+    struct stat st {};
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime) ||
+        ::stat(QFile::encodeName(runtime).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return cache;
+    if (st.st_uid != ::geteuid()) {
+        // Another user's session folder (su without "-"): ours to read, maybe,
+        // but not to fill.
+        if (aviso)
+            *aviso = QStringLiteral("La carpeta XDG_RUNTIME_DIR (\"%1\") es de otro usuario; "
+                                    "la carpeta de trabajo se crea en \"%2\".")
+                         .arg(runtime, cache);
+        return cache;
+    }
+    return QDir::cleanPath(runtime + "/" + kSubcarpeta);
 }
 
 QString CarpetaTrabajo::Prefijo(qint64 pid)

@@ -10,9 +10,10 @@
 //
 // The folders live in a base folder of the user's own, mode 0700:
 // $XDG_RUNTIME_DIR/trabajo-qve, or else $XDG_CACHE_HOME/trabajo-qve
-// (~/.cache/trabajo-qve). Each is named "<host>-<pid>-<six random characters>"
-// and made with mode 0700 by QTemporaryDir, so no other process can guess or
-// take it. A run that was killed leaves its folder behind; the next workbench
+// (~/.cache/trabajo-qve), also when the runtime folder belongs to another
+// user, as it does after su without "-". Each is named
+// "<host>-<pid>-<six random characters>" and made with mode 0700 by
+// QTemporaryDir, so no other process can guess or take it. A run that was killed leaves its folder behind; the next workbench
 // of the same user on the same machine removes the folders whose process is
 // gone. It never touches a folder of a live process, of another machine
 // sharing the home folder, of another user, nor anything not named as ours,
@@ -41,8 +42,10 @@ public:
     void Eliminar();
 
     // $XDG_RUNTIME_DIR/trabajo-qve when that variable names an absolute
-    // folder, else the user's cache folder + /trabajo-qve.
-    static QString BasePorDefecto();
+    // folder of this user, else the user's cache folder + /trabajo-qve. When
+    // the runtime folder is another user's, aviso gets one line that says so
+    // (Spanish); else it is emptied.
+    static QString BasePorDefecto(QString* aviso = nullptr);
     // The name of a folder of this process on this machine, less the random
     // part: "<host>-<pid>-".
     static QString Prefijo(qint64 pid);

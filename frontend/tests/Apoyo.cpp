@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 bool CursorDeEspera()
 {
     const QCursor* c = QGuiApplication::overrideCursor();
@@ -230,6 +232,15 @@ QStringList Inventario(const QString& raiz)
     }
     r.sort();
     return r;
+}
+
+CarpetaAjena::CarpetaAjena() : ruta_(QStringLiteral("/"))
+{
+    if (::geteuid() != 0)
+        return;
+    ruta_ = dir_.path();
+    const uid_t nadie = 65534;
+    EXPECT_EQ(::chown(QFile::encodeName(ruta_).constData(), nadie, nadie), 0) << ruta_.toStdString();
 }
 
 bool HerramientasReales(const QStringList& herramientas)

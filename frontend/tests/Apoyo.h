@@ -105,6 +105,19 @@ QStringList Ficheros(const QString& carpeta);
 // to see whether anything was written there.
 QStringList Inventario(const QString& raiz);
 
+// A folder that belongs to another user, as the runtime folder of the user
+// one came from after su without "-": a temporary folder given to nobody
+// when the tests run as root, else /.
+class CarpetaAjena {
+public:
+    CarpetaAjena();
+    QString Ruta() const { return ruta_; }
+
+private:
+    QTemporaryDir dir_;
+    QString ruta_;
+};
+
 // Whether the real tools of these names are all part of the build.
 bool HerramientasReales(const QStringList& herramientas = {"convertir", "jasper", "marca", "desmarca"});
 // Runs a tool of the application folder in a working folder; the test fails

@@ -1,7 +1,8 @@
 // The real Trabajo_QVE program, copied into a temporary {A} and driven from
 // inside by the conductor (conductor.cpp): a conversion with a read-only {A},
 // and the end by a signal, idle or while a tool runs, which must take the
-// private work folder and the running tool with it.
+// private work folder and the running tool with it; a runtime folder of
+// another user. And --help and --version, which need no display.
 #include "Apoyo.h"
 #include <QDeadlineTimer>
 #include <QFile>
@@ -67,6 +68,8 @@ public:
         env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
         env.insert("QVE_CONDUCTOR_ENTRADA", entrada);
         env.insert("QVE_CONDUCTOR_SALIR", salir ? "si" : "no");
+        for (const QString& nombre : cambios.keys())
+            env.insert(nombre, cambios.value(nombre));
         proceso.setProcessEnvironment(env);
         proceso.start(carpeta.Ruta() + "/Trabajo_QVE", QStringList{});
         ASSERT_TRUE(proceso.waitForStarted()) << proceso.errorString().toStdString();
@@ -100,9 +103,61 @@ public:
 
     CarpetaAplicacion carpeta;
     QTemporaryDir runtime;
+    QProcessEnvironment cambios;  // over the environment Iniciar gives
     QProcess proceso;
     QByteArray salida;
 };
+
+TEST(Programa, HelpAndVersionNeedNoDisplay)
+{
+    const struct {
+        const char* opcion;
+        QString principio;
+    } casos[] = {
+        {"--help", "Uso: trabajo-qve [OPCIONES DE QT]\n"},
+        {"--version", "trabajo-qve (Ridaver QVE) " QVE_VERSION "\n"},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(variable);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.opcion);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QVE_TRABAJO_QVE, {"-style", "fusion", c.opcion});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(c.principio));
+        EXPECT_EQ(p.readAllStandardError(), "");
+    }
+}
+
+// After su without "-" the runtime folder is the other user's: the workbench
+// works in the cache folder instead and says so in one line.
+TEST(Programa, ARuntimeFolderOfAnotherUserGivesWayToTheCacheFolder)
+{
+    Programa p;
+    const CarpetaAjena ajena;
+    QTemporaryDir cache;
+    p.cambios.insert("XDG_RUNTIME_DIR", ajena.Ruta());
+    p.cambios.insert("XDG_CACHE_HOME", cache.path());
+    const QString bmp = EscribirBmp(p.carpeta.Usuario("foto.bmp"), 16, 8);
+
+    p.Iniciar(bmp, true);
+    ASSERT_TRUE(p.Terminar()) << p.Informe();
+    const QString errores = QString::fromLocal8Bit(p.proceso.readAllStandardError());
+    EXPECT_EQ(p.proceso.exitCode(), 0) << p.Informe() << errores.toStdString();
+    EXPECT_TRUE(p.salida.contains("convertido ")) << p.Informe();
+    const QString base = cache.path() + "/trabajo-qve";
+    EXPECT_EQ(errores.split('\n').filter("XDG_RUNTIME_DIR"),
+              QStringList{"trabajo-qve: La carpeta XDG_RUNTIME_DIR (\"" + ajena.Ruta() +
+                          "\") es de otro usuario; la carpeta de trabajo se crea en \"" + base + "\"."});
+    EXPECT_TRUE(QFileInfo(base).isDir());
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{})
+        << "Salir removed the work folder";
+    EXPECT_FALSE(QFileInfo::exists(ajena.Ruta() + "/trabajo-qve"));
+}
 
 TEST(Programa, ConvertsWithAReadOnlyApplicationFolderAndLeavesNothingBehind)
 {

@@ -3,6 +3,7 @@
 #include "Controles.h"
 #include "Espera.h"
 #include "Twips.h"
+#include <QCoreApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -75,6 +76,8 @@ FormSalida::FormSalida(Principal& principal) : Formulario(principal, "Salida", k
         c->MostrarImagen(imagenes[i]);
         c->setAccessibleName(QString::fromUtf8(nombres[i]));
     }
+    LabelVersion =
+        CrearEtiqueta(this, "Versión " + QCoreApplication::applicationVersion(), 240, 5318, 2400, 300, texto);
     Command1 = CrearBoton(this, "&Salir", 2760, 5160, 1575, 615);
     connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }

@@ -14,5 +14,6 @@ public:
     Ventana Id() const override { return kId; }
     void AlCargar() override;
 
+    QLabel* LabelVersion;   // "Versión " and the application's version
     QPushButton* Command1;  // "Salir"
 };

@@ -59,25 +59,35 @@ qint64 PidMuerto()
     return pid;
 }
 
+// A runtime folder of another user (su without "-") is not used either, and
+// that one case is told in one line.
 TEST(CarpetaTrabajo, BaseIsTheRuntimeFolderElseTheCacheFolder)
 {
     QTemporaryDir runtime, cache;
+    const CarpetaAjena ajena;
     const Variable xdgCache("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString enCache = cache.path() + "/trabajo-qve";
     const struct {
         const char* caso;
         QByteArray runtime;
         QString base;
+        QString aviso;
     } casos[] = {
-        {"runtime folder", QFile::encodeName(runtime.path()), runtime.path() + "/trabajo-qve"},
-        {"no runtime folder", QByteArray(), cache.path() + "/trabajo-qve"},
-        {"empty", QByteArray(""), cache.path() + "/trabajo-qve"},
-        {"relative", QByteArray("run/user"), cache.path() + "/trabajo-qve"},
-        {"missing", QFile::encodeName(runtime.path() + "/no-existe"), cache.path() + "/trabajo-qve"},
+        {"runtime folder", QFile::encodeName(runtime.path()), runtime.path() + "/trabajo-qve", ""},
+        {"no runtime folder", QByteArray(), enCache, ""},
+        {"empty", QByteArray(""), enCache, ""},
+        {"relative", QByteArray("run/user"), enCache, ""},
+        {"missing", QFile::encodeName(runtime.path() + "/no-existe"), enCache, ""},
+        {"another user's", QFile::encodeName(ajena.Ruta()), enCache,
+         "La carpeta XDG_RUNTIME_DIR (\"" + ajena.Ruta() +
+             "\") es de otro usuario; la carpeta de trabajo se crea en \"" + enCache + "\"."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         const Variable xdgRuntime("XDG_RUNTIME_DIR", c.runtime);
-        EXPECT_EQ(CarpetaTrabajo::BasePorDefecto(), c.base);
+        QString aviso = "antes";
+        EXPECT_EQ(CarpetaTrabajo::BasePorDefecto(&aviso), c.base);
+        EXPECT_EQ(aviso, c.aviso);
     }
 }
 

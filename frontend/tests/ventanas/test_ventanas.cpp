@@ -236,6 +236,8 @@ TEST(MainWindow, AboutClosesTheConversionWithItsClosingStepAndSalirClosesOnlyIts
     FormSalida* salida = b.mdi->ventanas.SiCargada<FormSalida>();
     EXPECT_EQ(salida->Caption(), "Salida");
     EXPECT_TRUE(salida->Visible());
+    EXPECT_EQ(salida->LabelVersion->text(), "Versión " QVE_VERSION);
+    EXPECT_TRUE(salida->LabelVersion->isVisible());
 
     salida->Command1->click();
     EXPECT_TRUE(Cargadas(b).isEmpty());
