@@ -7,6 +7,8 @@
 #include "MDIForm1.h"
 #include "Preferencias.h"
 #include "Twips.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 
 namespace {
@@ -83,7 +85,8 @@ void MDIForm1::AbrirElegido(const QString& anterior)
         }
         rutaImagen = estado.rutaImgCorrecta;
     }
-    const std::optional<ImagenLeida> imagen = LeerImagen(rutaImagen, *e.mensajes, TamanoRecorte());
+    // The whole picture, shrunk to fit its box.
+    const std::optional<ImagenLeida> imagen = LeerImagenAjustada(rutaImagen, *e.mensajes, TamanoRecorte());
     if (!imagen || (tipo == Operacion::kMarcarJpg && !EscribirJpgEnBmp(e, fichero))) {
         if (tipo == Operacion::kJp2ABmp)
             BorrarImgCorrecta(e);
@@ -101,6 +104,7 @@ void MDIForm1::AbrirElegido(const QString& anterior)
         etiqueta = f->Label1;
         boton = f->Command1;
         destino = f;
+        f->NuevaEntrada(fichero);
     } else {
         FormMarcar* f = ventanas.Obtener<FormMarcar>();
         picture = f->Picture1;
@@ -110,6 +114,7 @@ void MDIForm1::AbrirElegido(const QString& anterior)
     }
     picture->Cls();
     picture->MostrarImagen(*imagen);
+    picture->SetFichero(fichero);
     SetCaption("Ridaver QVE -" + dialogo.FileTitle());
     etiqueta->setText(fichero);
     if (tipo == Operacion::kJp2ABmp)
@@ -154,13 +159,48 @@ void MDIForm1::Ver()
     const QString fichero = dialogo.FileName;
     const QString titulo = dialogo.FileTitle();
     const std::optional<ImagenLeida> imagen = LeerImagen(fichero, *estado.entorno.mensajes);
-    if (imagen)
-        MostrarImagen(imagen->vista, titulo);
+    if (!imagen)
+        return;
+    // Ver closes the work windows: the image window opened beside one of them goes first.
+    if (FormImagen* f = ventanas.SiCargada<FormImagen>(); f && f->AlLado())
+        ventanas.Descargar(Ventana::Imagen);
+    MostrarEnVentanaImagen(imagen->vista, titulo);
 }
 
 void MDIForm1::MostrarImagen(const QImage& imagen, const QString& titulo)
 {
+    if (!ventanas.SiCargada<FormImagen>())
+        estado.imagenAlLado = true;
+    MostrarEnVentanaImagen(imagen, titulo);
+}
+
+void MDIForm1::VerImagenEntera(const QString& fichero, const QString& titulo)
+{
+    const Entorno& e = estado.entorno;
+    QString ruta = fichero;
+    const QString sufijo = QFileInfo(fichero).suffix().toLower();
+    const bool jp2 = sufijo == "jp2" || sufijo == "j2k";
+    // Qt reads no JPEG 2000: the display copy is made again (a marking of a
+    // JPEG 2000 file uses it: the copy of that same file), and goes if it
+    // was not there before.
+    const bool habia = QFile::exists(RutaAuxiliar(e, "ImgCorrecta.bmp"));
+    if (jp2) {
+        if (!ConvertirParaMostrar(e, fichero, estado.rutaImgCorrecta))
+            return;
+        ruta = estado.rutaImgCorrecta;
+    }
+    const std::optional<ImagenLeida> imagen = LeerImagen(ruta, *e.mensajes);
+    if (jp2 && !habia)
+        BorrarImgCorrecta(e);
+    if (imagen)
+        MostrarImagen(imagen->vista, titulo);
+}
+
+void MDIForm1::MostrarEnVentanaImagen(const QImage& imagen, const QString& titulo)
+{
+    estado.imagenAlLado = estado.imagenAlLado && !ventanas.SiCargada<FormImagen>();
     FormImagen* f = ventanas.Obtener<FormImagen>();
+    estado.imagenAlLado = false;
     f->Picture1->Cls();
     f->Picture1->MostrarImagen(imagen);
     f->SetCaption(titulo);

@@ -122,6 +122,8 @@ void MDIForm1::CrearMenus()
     mnuRecientes->setObjectName("recientes");
     mnuItemCerrar = mnuArchivo->addAction("&Cerrar", this, ConEspera(this, [this] { Cerrar(); }));
     mnuItemSalir = mnuArchivo->addAction("&Salir", this, ConEspera(this, [this] { Salir(); }));
+    mnuItemAbrir->setShortcut(QKeySequence::Open);
+    mnuItemSalir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     mnuItemAbrir->setEnabled(false);
     mnuItemCerrar->setEnabled(false);
     // Recientes opens as Abrir does: only while Abrir is enabled.
@@ -265,7 +267,8 @@ void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QStri
     mnuItemAbrir->setEnabled(true);
     estado.tipoOperacion = tipo;
     estado.extensionDestino = extension;
-    f->OcultarEntrada();
+    // The result of another operation would be stale: both sides go.
+    f->OcultarTodo();
 }
 
 void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString& extension)

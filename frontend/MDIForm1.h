@@ -85,6 +85,9 @@ public:
     bool AdmiteFichero(const QString& fichero) const override;
     void AbrirFichero(const QString& fichero) override;
     void MostrarImagen(const QImage& imagen, const QString& titulo) override;
+    void VerImagenEntera(const QString& fichero, const QString& titulo) override;
+    // The image window, loaded if need be, showing a picture; its client area takes the picture's size.
+    void MostrarEnVentanaImagen(const QImage& imagen, const QString& titulo);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

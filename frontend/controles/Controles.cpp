@@ -2,6 +2,8 @@
 
 #include "Bmp24.h"
 #include "Twips.h"
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTextLayout>
+#include <mutex>
 
 CajaImagen::CajaImagen(QWidget* padre) : QLabel(padre)
 {
@@ -27,12 +31,44 @@ void CajaImagen::Cls()
 
 bool CajaImagen::CargarFichero(const QString& ruta, ServicioMensajes& mensajes)
 {
-    const std::optional<ImagenLeida> imagen = LeerImagen(ruta, mensajes, TamanoRecorte());
+    const std::optional<ImagenLeida> imagen = ajustada_ ? LeerImagenAjustada(ruta, mensajes, TamanoRecorte())
+                                                        : LeerImagen(ruta, mensajes, TamanoRecorte());
     if (!imagen)
         return false;
     Cls();
     MostrarImagen(*imagen);
+    fichero_ = ruta;
     return true;
+}
+
+void CajaImagen::SetAlPulsar(std::function<void()> alPulsar)
+{
+    alPulsar_ = std::move(alPulsar);
+    setFocusPolicy(alPulsar_ ? Qt::StrongFocus : Qt::NoFocus);
+    if (alPulsar_) {
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Pulse para ver la imagen entera"));
+    } else {
+        unsetCursor();
+        setToolTip(QString());
+    }
+}
+
+void CajaImagen::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && alPulsar_ && TieneImagen())
+        alPulsar_();
+    else
+        QLabel::mouseReleaseEvent(e);
+}
+
+void CajaImagen::keyPressEvent(QKeyEvent* e)
+{
+    const bool pulsar = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    if (pulsar && alPulsar_ && TieneImagen())
+        alPulsar_();
+    else
+        QLabel::keyPressEvent(e);
 }
 
 void CajaImagen::MostrarImagen(const QImage& imagen)
@@ -43,7 +79,9 @@ void CajaImagen::MostrarImagen(const QImage& imagen)
 void CajaImagen::MostrarImagen(const ImagenLeida& imagen)
 {
     setPixmap(QPixmap::fromImage(imagen.vista));
-    resize(imagen.tamano);
+    // A fitting box shows the picture as it was shrunk; another one takes the
+    // whole picture's size, to be cut.
+    resize(ajustada_ ? imagen.vista.size() : imagen.tamano);
     ActualizarIndicacion();
 }
 
@@ -65,10 +103,18 @@ void CajaImagen::Recortar5000()
         const QRect dentro = marco_->geometry().adjusted(linea, linea, -linea, -linea);
         resize(qMin(width(), dentro.right() - x() + 1), qMin(height(), dentro.bottom() - y() + 1));
     }
-    // The rest of the picture can never be seen.
     const QPixmap actual = pixmap();
-    if (!actual.isNull() && (actual.width() > width() || actual.height() > height()))
-        setPixmap(actual.copy(QRect(QPoint(0, 0), size())));
+    if (actual.isNull() || (actual.width() <= width() && actual.height() <= height()))
+        return;
+    if (ajustada_) {
+        // Still the whole picture, shrunk a little more to fit the frame.
+        const QPixmap menor = actual.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        setPixmap(menor);
+        resize(menor.size());
+        return;
+    }
+    // The rest of the picture can never be seen.
+    setPixmap(actual.copy(QRect(QPoint(0, 0), size())));
 }
 
 void CajaImagen::SetMarco(const QFrame* marco, const QLabel* cabecera)
@@ -140,7 +186,88 @@ QString CausaLectura(const QString& ruta, QImageReader::ImageReaderError error)
     }
 }
 
+// What the image decoders say while a picture is read on this thread; a
+// picture they read in spite of damage comes with their words. Qt's decoders
+// speak through its messages, of the category qt.gui.imageio.
+thread_local QStringList* avisosDecodificador = nullptr;
+QtMessageHandler manejadorAnterior = nullptr;
+
+void RecogerAvisos(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto)
+{
+    if (avisosDecodificador && tipo == QtWarningMsg && contexto.category &&
+        qstrncmp(contexto.category, "qt.gui.imageio", 14) == 0) {
+        avisosDecodificador->append(texto.trimmed());
+        return;
+    }
+    if (manejadorAnterior)
+        manejadorAnterior(tipo, contexto, texto);
+}
+
+// Reads the picture, noting what the decoder says meanwhile.
+QImage LeerAvisando(QImageReader& lector, QStringList* avisos)
+{
+    static std::once_flag instalado;
+    std::call_once(instalado, [] { manejadorAnterior = qInstallMessageHandler(RecogerAvisos); });
+    avisosDecodificador = avisos;
+    QImage imagen = lector.read();
+    avisosDecodificador = nullptr;
+    return imagen;
+}
+
+// The picture from the reader, or nothing after a message; a message too for a
+// picture read in spite of damage.
+std::optional<QImage> Leer(QImageReader& lector, const QString& ruta, ServicioMensajes& mensajes)
+{
+    QStringList avisos;
+    QImage imagen = LeerAvisando(lector, &avisos);
+    if (imagen.isNull()) {
+        mensajes.MostrarError(QStringLiteral("No se puede mostrar la imagen \"%1\": %2.")
+                                  .arg(ruta, CausaLectura(ruta, lector.error())));
+        return std::nullopt;
+    }
+    avisos.removeDuplicates();
+    if (!avisos.isEmpty())
+        mensajes.MostrarError(TextoImagenDanada(ruta, avisos.join(u'\n')));
+    return imagen;
+}
+
 } // namespace
+
+QString TextoImagenDanada(const QString& ruta, const QString& aviso)
+{
+    QString texto = QStringLiteral("La imagen \"%1\" está dañada o incompleta: se muestra lo que se ha podido "
+                                   "leer de ella, y lo que falta sale de un color uniforme.")
+                        .arg(ruta);
+    if (!aviso.isEmpty())
+        texto += QStringLiteral("\n\nMensaje del decodificador:\n") + aviso;
+    return texto;
+}
+
+std::optional<ImagenLeida> LeerImagenAjustada(const QString& ruta, ServicioMensajes& mensajes, QSize caja)
+{
+    QImageReader lector(ruta);
+    lector.setDecideFormatFromContent(true);
+    const QSize tamano = lector.size();
+    // A picture that fits, or one whose size the header does not tell, is read whole.
+    if (!tamano.isValid() || (tamano.width() <= caja.width() && tamano.height() <= caja.height())) {
+        std::optional<ImagenLeida> entera = LeerImagen(ruta, mensajes);
+        if (entera && (entera->vista.width() > caja.width() || entera->vista.height() > caja.height()))
+            entera->vista = entera->vista.scaled(caja, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return entera;
+    }
+    const QSize destino = tamano.scaled(caja, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (lector.format() == "bmp")
+        if (std::optional<QImage> reducida = ReducirBmp24(ruta, destino))
+            return ImagenLeida{std::move(*reducida), tamano};
+    // The JPEG reader decodes at a fraction of the size, then smooths the rest.
+    lector.setScaledSize(destino);
+    std::optional<QImage> imagen = Leer(lector, ruta, mensajes);
+    if (!imagen)
+        return std::nullopt;
+    if (imagen->size() != destino)
+        *imagen = imagen->scaled(destino, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ImagenLeida{std::move(*imagen), tamano};
+}
 
 QSize TamanoRecorte()
 {
@@ -160,12 +287,10 @@ std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& men
     // The JPEG reader decodes no row below the part asked for.
     if (!hasta.isEmpty() && tamano.isValid() && (tamano.width() > hasta.width() || tamano.height() > hasta.height()))
         lector.setClipRect(QRect(QPoint(0, 0), tamano.boundedTo(hasta)));
-    QImage imagen = lector.read();
-    if (imagen.isNull()) {
-        mensajes.MostrarError(QStringLiteral("No se puede mostrar la imagen \"%1\": %2.")
-                                  .arg(ruta, CausaLectura(ruta, lector.error())));
+    std::optional<QImage> leida = Leer(lector, ruta, mensajes);
+    if (!leida)
         return std::nullopt;
-    }
+    QImage imagen = std::move(*leida);
     const QSize entera = tamano.isValid() ? tamano : imagen.size();
     // Where the reader did not cut (a size it could not tell before reading).
     if (!hasta.isEmpty() && (imagen.width() > hasta.width() || imagen.height() > hasta.height()))
@@ -233,10 +358,85 @@ CajaTexto* CrearCajaTexto(QWidget* padre, int x, int y, int ancho, int alto, con
 namespace {
 // The blank around the text, as a text box leaves it.
 constexpr int kMargen = 4;
+
+// What a screen reader sees of a VistaTexto: a read-only, multi-line text box
+// whose text is the lines in sight (the view lays out no others), with the
+// line count of the whole text in its description.
+class AccesibleVistaTexto : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit AccesibleVistaTexto(VistaTexto* vista) : QAccessibleWidget(vista, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType tipo) override
+    {
+        if (tipo == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(tipo);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.focusable = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return Vista()->TextoVisible();
+        if (t == QAccessible::Description) {
+            const qsizetype n = Vista()->Lineas();
+            if (n == 0)
+                return QStringLiteral("Sin texto");
+            const qsizetype primera = Vista()->PrimeraVisible();
+            const qsizetype ultima = qMin<qsizetype>(n, primera + Vista()->LineasEnVista());
+            return QStringLiteral("%1 líneas; a la vista, de la %2 a la %3").arg(n).arg(primera + 1).arg(ultima);
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    // The text interface, on the lines in sight; nothing can be selected.
+    void selection(int, int* inicio, int* fin) const override { *inicio = *fin = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int inicio, int fin) const override
+    {
+        const QString t = Vista()->TextoVisible();
+        inicio = qBound(0, inicio, static_cast<int>(t.size()));
+        fin = fin < 0 ? static_cast<int>(t.size()) : qBound(inicio, fin, static_cast<int>(t.size()));
+        return t.mid(inicio, fin - inicio);
+    }
+    int characterCount() const override { return static_cast<int>(Vista()->TextoVisible().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int desplazamiento, int* inicio, int* fin) const override
+    {
+        *inicio = *fin = desplazamiento;
+        return {};
+    }
+
+private:
+    VistaTexto* Vista() const { return static_cast<VistaTexto*>(widget()); }
+};
+
+QAccessibleInterface* FabricaAccesible(const QString&, QObject* objeto)
+{
+    if (auto* vista = dynamic_cast<VistaTexto*>(objeto))
+        return new AccesibleVistaTexto(vista);
+    return nullptr;
+}
+
 } // namespace
 
 VistaTexto::VistaTexto(QWidget* padre) : QAbstractScrollArea(padre)
 {
+    static std::once_flag fabrica;
+    std::call_once(fabrica, [] { QAccessible::installFactory(FabricaAccesible); });
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -278,6 +478,38 @@ void VistaTexto::SetBytes(const QByteArray& utf8)
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    AvisarCambio();
+}
+
+qsizetype VistaTexto::PrimeraVisible() const
+{
+    return verticalScrollBar()->value();
+}
+
+int VistaTexto::LineasEnVista() const
+{
+    return qMax(1, (viewport()->height() - 2 * kMargen) / QFontMetrics(font()).lineSpacing());
+}
+
+QString VistaTexto::TextoVisible() const
+{
+    QStringList lineas;
+    const qsizetype fin = qMin<qsizetype>(Lineas(), PrimeraVisible() + LineasEnVista());
+    for (qsizetype i = PrimeraVisible(); i < fin; ++i)
+        lineas << Linea(i);
+    return lineas.join(u'\n');
+}
+
+void VistaTexto::AvisarCambio()
+{
+    if (!QAccessible::isActive())
+        return;
+    const QString ahora = TextoVisible();
+    if (ahora == visibleAvisado_)
+        return;
+    QAccessibleTextUpdateEvent cambio(this, 0, visibleAvisado_, ahora);
+    QAccessible::updateAccessibility(&cambio);
+    visibleAvisado_ = ahora;
 }
 
 QString VistaTexto::Linea(qsizetype i) const
@@ -365,6 +597,7 @@ void VistaTexto::keyPressEvent(QKeyEvent* e)
 void VistaTexto::scrollContentsBy(int, int)
 {
     viewport()->update();
+    AvisarCambio();
 }
 
 VistaTexto* CrearVistaTexto(QWidget* padre, int x, int y, int ancho, int alto, const QFont& fuente)

@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 #include <optional>
 #include <vector>
 
 // A picture as a box shows it: its top-left part that can be seen (all of it
-// unless the reader was given a limit) and the size of the whole picture.
+// unless the reader was given a limit), or all of it shrunk to fit, and the
+// size of the whole picture.
 struct ImagenLeida {
     QImage vista;
     QSize tamano;
@@ -25,9 +27,25 @@ struct ImagenLeida {
 // show, and a frame, which its picture never crosses. What it holds is only
 // what it shows: the picture cut as the box is cut, and nothing once the box is
 // hidden (unless it is to keep its picture for when it shows again).
+//
+// A fitting box (SetAjustada) shows instead the whole picture shrunk to fit
+// what the box may take (5000 twips each way, inside its frame), its aspect
+// kept; a smaller picture keeps its natural size. The picture is shrunk once,
+// as it is read (LeerImagenAjustada). A box given `alPulsar` is a button: a
+// click, Enter or the space bar calls it (to show the picture whole).
 class CajaImagen : public QLabel {
 public:
     explicit CajaImagen(QWidget* padre);
+
+    // Whether the box fits the whole picture rather than cutting it.
+    void SetAjustada(bool ajustada) { ajustada_ = ajustada; }
+    bool Ajustada() const { return ajustada_; }
+    // The file the picture on show stands for (the user's, not a copy made
+    // to show it); CargarFichero sets it to the file it reads.
+    void SetFichero(const QString& ruta) { fichero_ = ruta; }
+    QString Fichero() const { return fichero_; }
+    // Called on a click, Enter or the space bar while the box shows a picture.
+    void SetAlPulsar(std::function<void()> alPulsar);
 
     // Removes the picture.
     void Cls();
@@ -64,6 +82,8 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void ActualizarIndicacion();
@@ -71,6 +91,9 @@ private:
     const QFrame* marco_ = nullptr;
     QLabel* indicacion_ = nullptr;
     bool conservarOculta_ = false;
+    bool ajustada_ = false;
+    QString fichero_;
+    std::function<void()> alPulsar_;
 };
 
 // A multi-line read-only text box. Text() is exactly what SetText() was given
@@ -93,6 +116,8 @@ QSize TamanoRecorte();
 // they came and where each line begins, and lays out only the lines in sight.
 // A line ends at CR LF, CR or LF, as in a text box. It scrolls both ways, with
 // the scroll bars, the wheel and the keys (arrows, Page Up/Down, Home, End).
+// A screen reader reads it as a read-only text box: its text is the lines in
+// sight (a change of them is told), its description gives the line count.
 class VistaTexto : public QAbstractScrollArea {
 public:
     explicit VistaTexto(QWidget* padre);
@@ -104,6 +129,11 @@ public:
     qsizetype Lineas() const { return static_cast<qsizetype>(inicios_.size()); }
     // A text shown in grey while there is no text.
     void setPlaceholderText(const QString& texto);
+    // The first line in sight (from 0), how many lines fit, and their text
+    // joined by LF: what a screen reader is given.
+    qsizetype PrimeraVisible() const;
+    int LineasEnVista() const;
+    QString TextoVisible() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -116,19 +146,30 @@ private:
     QString Linea(qsizetype i) const;
     void Medir();
     void AjustarBarras();
+    // Tells a screen reader that the lines in sight have changed.
+    void AvisarCambio();
 
     QByteArray bytes_;
     std::vector<qsizetype> inicios_;  // where each line begins
     qsizetype masLarga_ = -1;          // the line of most bytes
     int anchoTexto_ = 0;               // in pixels, at the current font
     QString indicacion_;
+    QString visibleAvisado_;           // the lines in sight a screen reader was last told of
 };
 
 // Returns the picture of a JPEG or bitmap file, or nothing after a message
 // naming the file and the cause in Spanish. With a limit only the top-left
 // part of that size is read (decoded up to its last row, a bitmap's other
-// rows not even read), which is all that a box cut to it shows.
+// rows not even read), which is all that a box cut to it shows. A picture the
+// decoder reads in spite of damage (a JPEG cut short, say) is returned after
+// a message saying that it is damaged, with the decoder's own words.
 std::optional<ImagenLeida> LeerImagen(const QString& ruta, ServicioMensajes& mensajes, QSize hasta = {});
+// The same, the whole picture shrunk as it is read to fit `caja` (its aspect
+// kept; a picture that fits keeps its size): a bitmap by the mean of its
+// pixels, straight from its rows, a JPEG decoded at a fraction of its size.
+std::optional<ImagenLeida> LeerImagenAjustada(const QString& ruta, ServicioMensajes& mensajes, QSize caja);
+// The message of a picture read in spite of damage, with the decoder's words.
+QString TextoImagenDanada(const QString& ruta, const QString& aviso);
 
 // Each helper creates a control on padre at a place in twips (left, top, width, height).
 QLabel* CrearEtiqueta(QWidget* padre, const QString& texto, int x, int y, int ancho, int alto,

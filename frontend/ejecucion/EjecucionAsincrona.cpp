@@ -87,6 +87,8 @@ void EjecucionAsincrona::SiguientePaso()
         if (error == QProcess::FailedToStart && !cancelada_)
             Fallar(QStringLiteral("no se puede iniciar: %1").arg(proceso_->errorString()));
     });
+    if (alEmpezarPaso && !cancelada_)
+        alEmpezarPaso(paso_);
     proceso_->start();
     grupo_ = proceso_->processId();
 }
@@ -121,8 +123,10 @@ void EjecucionAsincrona::AlAcabarPaso()
     }
     if (proceso_->exitStatus() == QProcess::CrashExit)
         return Fallar(QStringLiteral("terminó de forma anormal"));
-    if (proceso_->exitCode() != 0)
+    if (proceso_->exitCode() != 0) {
+        estado_ = proceso_->exitCode();
         return Fallar(QStringLiteral("terminó con el estado %1").arg(proceso_->exitCode()));
+    }
     if (paso_ + 1 < pasos_.size())
         return SiguientePaso();
     Resultado r;
@@ -140,6 +144,9 @@ void EjecucionAsincrona::Fallar(const QString& causa)
     Resultado r;
     r.programa = pasos_[paso_].programa;
     r.causa = causa;
+    r.paso = paso_;
+    r.estado = estado_;
+    estado_ = -1;
     r.linea = mensaje_.value(0);
     r.salida = proceso_->readAllStandardOutput();
     pasos_.clear();
@@ -160,6 +167,7 @@ void EjecucionAsincrona::Cancelar()
 {
     cancelada_ = true;
     alProgresar = nullptr;
+    alEmpezarPaso = nullptr;
     alTerminar = nullptr;
     if (!EnMarcha()) {
         deleteLater();
@@ -173,6 +181,7 @@ void EjecucionAsincrona::Detener()
 {
     cancelada_ = true;
     alProgresar = nullptr;
+    alEmpezarPaso = nullptr;
     alTerminar = nullptr;
     if (!EnMarcha())
         return;

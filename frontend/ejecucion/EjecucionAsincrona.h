@@ -38,6 +38,8 @@ public:
         QString programa;       // the step that failed (its full path)
         QString causa;          // why it failed, in Spanish ("terminó con el estado 1", ...)
         QString linea;          // the first line the failing tool wrote, or empty
+        int paso = -1;          // the index of the step that failed
+        int estado = -1;        // its exit status; -1 when it could not start or ended abnormally
         QByteArray salida;      // the standard output of the last step that ran
     };
 
@@ -55,6 +57,8 @@ public:
     std::unique_ptr<QTemporaryDir> TomarCarpeta();
 
     std::function<void(int k, int n)> alProgresar;
+    // Called as each step starts (0 for the first), to name it.
+    std::function<void(int paso)> alEmpezarPaso;
     std::function<void(const Resultado&)> alTerminar;
 
     // Starts the first step; false when the run has no folder.
@@ -84,4 +88,5 @@ private:
     QByteArray errores_;   // standard error not yet split into lines
     QStringList mensaje_;  // the tool's lines that are not progress
     bool cancelada_ = false;
+    int estado_ = -1;  // the exit status of a step that ended with one other than 0
 };

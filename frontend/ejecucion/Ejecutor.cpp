@@ -96,7 +96,8 @@ Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& fichero)
     return r;
 }
 
-bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, const QStringList& salidas)
+bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, const QStringList& salidas,
+                        QString* avisos)
 {
     ServicioMensajes& m = *entorno.mensajes;
     QList<Previo> previos;
@@ -143,12 +144,14 @@ bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, cons
             return false;
         }
     }
+    if (avisos)
+        *avisos = r.mensajes;
     return true;
 }
 
-bool EjecutarYComprobar(const Entorno& entorno, const Guion& guion, const QStringList& salidas)
+bool EjecutarYComprobar(const Entorno& entorno, const Guion& guion, const QStringList& salidas, QString* avisos)
 {
-    return EscribirGuion(entorno, guion) && EjecutarYComprobar(entorno, guion.nombre, salidas);
+    return EscribirGuion(entorno, guion) && EjecutarYComprobar(entorno, guion.nombre, salidas, avisos);
 }
 
 bool ConvertirParaMostrar(const Entorno& entorno, const QString& fichero, QString& rutaImgCorrecta)

@@ -28,9 +28,13 @@ Ejecucion EjecutarYEsperar(const Entorno& entorno, const QString& fichero);
 // once complete); after the run the exit status must be 0 and every output must
 // have been written by this run. Returns true, or false after one message box
 // naming the file and the cause, with the tool's message when it printed one.
-bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, const QStringList& salidas);
+// A run that succeeds may still have printed something (convertir warns of a
+// damaged JPEG it decoded all the same): it is put in `avisos` when given.
+bool EjecutarYComprobar(const Entorno& entorno, const QString& nombreGuion, const QStringList& salidas,
+                        QString* avisos = nullptr);
 // The same after writing the script; false after a message when it cannot be written.
-bool EjecutarYComprobar(const Entorno& entorno, const Guion& guion, const QStringList& salidas);
+bool EjecutarYComprobar(const Entorno& entorno, const Guion& guion, const QStringList& salidas,
+                        QString* avisos = nullptr);
 
 // Makes the bitmap display copy ImgCorrecta.bmp (work folder) of a JPEG 2000
 // file and sets rutaImgCorrecta to it; returns false after a message.

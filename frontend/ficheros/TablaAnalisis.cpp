@@ -155,7 +155,8 @@ QString TextoNumero(double valor, int decimales)
         return QStringLiteral("no calculable");
     if (std::isinf(valor))
         return valor > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
-    return QString::number(valor, 'f', decimales);
+    // The Spanish decimal comma: these are the windows' own figures.
+    return QString::number(valor, 'f', decimales).replace(u'.', u',');
 }
 
 QString TextoVeredicto(const QString& veredicto)

@@ -14,3 +14,17 @@ bool PermitirReemplazo(ServicioPreguntas& preguntas, const QStringList& ficheros
     }
     return true;
 }
+
+bool PermitirReemplazoJuntos(ServicioPreguntas& preguntas, const QStringList& ficheros)
+{
+    QStringList existen;
+    for (const QString& fichero : ficheros) {
+        const QFileInfo info(fichero);
+        if (info.exists() || info.isSymLink())
+            existen << fichero;
+    }
+    if (existen.size() <= 1)
+        return PermitirReemplazo(preguntas, existen);
+    return preguntas.PreguntarSiNo(QStringLiteral("Ya existen estos ficheros:\n\n%1\n\n¿Reemplazarlos todos?")
+                                       .arg(existen.join(u'\n')));
+}

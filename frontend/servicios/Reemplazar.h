@@ -10,3 +10,7 @@
 // the user answered "Sí" to "El fichero "..." ya existe. ¿Reemplazarlo?" for
 // each one that does, in order. The first "No" ends the questions: false.
 bool PermitirReemplazo(ServicioPreguntas& preguntas, const QStringList& ficheros);
+// The same for files that belong together (a table and its charts): one
+// question listing every file that exists ("Ya existen estos ficheros: ...
+// ¿Reemplazarlos todos?"), or the question above when only one exists.
+bool PermitirReemplazoJuntos(ServicioPreguntas& preguntas, const QStringList& ficheros);

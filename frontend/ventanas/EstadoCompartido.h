@@ -39,6 +39,7 @@ struct EstadoCompartido {
     QString ficheroSalida;     // output path, set by Archivo > Abrir
     qint16 formatoImagen = 0;  // 1 JPEG, 2 JPEG 2000: step viewers and recognition
     QString rutaImgCorrecta;   // display copy of a JPEG 2000 file
+    bool imagenAlLado = false; // the image window is being loaded beside a work window
 
     // Marking.
     QString ficheroMarcado;  // marked output image of the last marking

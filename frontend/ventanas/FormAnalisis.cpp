@@ -7,8 +7,13 @@
 #include "GraficoRobustez.h"
 #include "Reemplazar.h"
 #include "Twips.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGraphicsOpacityEffect>
+#include <QImageReader>
+#include <QtEndian>
+#include <climits>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -58,15 +63,71 @@ QLabel* Etiqueta(const QString& texto, QWidget* padre)
     return l;
 }
 
-// The legend of the block map: its three colours, as analiza paints them.
+// The legend of the block map: its three colours, as analiza paints them
+// (blue, orange and grey, which colour-blind readers tell apart). A colour and
+// its words never part; the three wrap as a whole where the box is narrow.
 QString LeyendaMapa()
 {
     const auto muestra = [](const char* color, const char* texto) {
-        return QStringLiteral("<span style=\"background-color:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2")
+        return QStringLiteral("<span style=\"white-space:nowrap\"><span style=\"background-color:%1\">"
+                              "&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2</span>")
             .arg(QLatin1String(color), QString::fromUtf8(texto));
     };
-    return muestra("#00ff00", "detectado") + "&nbsp;&nbsp; " + muestra("#ff0000", "no detectado") +
-           "&nbsp;&nbsp; " + muestra("#0000ff", "nunca detectable");
+    return muestra("#0072b2", "detectado") + "&nbsp;&nbsp; " + muestra("#e69f00", "no detectado") +
+           "&nbsp;&nbsp; " + muestra("#808080", "nunca detectable");
+}
+
+// The size of a picture the analysis reads, from its header: BMP and JPEG by
+// Qt's reader, JPEG 2000 from the JP2 image header box or the code stream's
+// SIZ segment. Invalid when it cannot be told.
+QSize TamanoImagen(const QString& ruta)
+{
+    if (!EsJpeg2000(ruta))
+        return QImageReader(ruta).size();
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray cabeza = f.read(1 << 16);
+    const auto u32 = [&cabeza](qsizetype i) {
+        return i + 4 <= cabeza.size() ? qFromBigEndian<quint32>(cabeza.constData() + i) : 0u;
+    };
+    // A JP2 file: "ihdr", then the height and the width.
+    if (const qsizetype ihdr = cabeza.indexOf("ihdr"); ihdr >= 0) {
+        const quint32 alto = u32(ihdr + 4), ancho = u32(ihdr + 8);
+        if (ancho > 0 && alto > 0 && ancho <= INT_MAX && alto <= INT_MAX)
+            return QSize(static_cast<int>(ancho), static_cast<int>(alto));
+    }
+    // A code stream: SOC then SIZ (marker, length, capabilities, then Xsiz,
+    // Ysiz, XOsiz, YOsiz).
+    if (const qsizetype siz = cabeza.indexOf("\xff\x51"); siz >= 0) {
+        const quint32 x = u32(siz + 6), y = u32(siz + 10), x0 = u32(siz + 14), y0 = u32(siz + 18);
+        if (x > x0 && y > y0 && x - x0 <= INT_MAX && y - y0 <= INT_MAX)
+            return QSize(static_cast<int>(x - x0), static_cast<int>(y - y0));
+    }
+    return {};
+}
+
+QString Medida(QSize t)
+{
+    return QStringLiteral("%1 x %2 píxeles").arg(t.width()).arg(t.height());
+}
+
+// What went wrong in a run, in words; the tool's own line goes below.
+QString ExplicarFallo(const EjecucionAsincrona::Resultado& r)
+{
+    const bool analiza = QFileInfo(r.programa).fileName() == QStringLiteral("analiza");
+    if (r.estado < 0 && r.causa.startsWith(QStringLiteral("no se puede iniciar")))
+        return QStringLiteral("no se ha podido poner en marcha la herramienta %1 (%2)")
+            .arg(QFileInfo(r.programa).fileName(), r.causa);
+    if (r.estado < 0)
+        return analiza ? QStringLiteral("la herramienta de análisis se ha detenido de forma inesperada")
+                       : QStringLiteral("la conversión de la imagen original se ha detenido de forma inesperada");
+    if (!analiza)
+        return QStringLiteral("no se ha podido convertir la imagen original JPEG 2000 para mostrarla");
+    if (r.estado == 2)
+        return QStringLiteral("la herramienta de análisis no ha aceptado la orden que se le ha dado");
+    return QStringLiteral("no se ha podido analizar la marca con estos ficheros: alguno no se puede leer, o "
+                          "las imágenes o la marca no corresponden entre sí");
 }
 
 } // namespace
@@ -162,6 +223,16 @@ void FormAnalisis::CrearControles()
         b->setMinimumWidth(TwipsAPixeles(1800));
     arriba->addLayout(acciones);
     raiz->addLayout(arriba);
+    // Over the results of the run before, while a new one goes on.
+    Anteriores = new QLabel(QStringLiteral("Resultados anteriores (se está haciendo un análisis nuevo)"), this);
+    QFont negrita = Anteriores->font();
+    negrita.setBold(true);
+    Anteriores->setFont(negrita);
+    QSizePolicy guardarSitio = Anteriores->sizePolicy();
+    guardarSitio.setRetainSizeWhenHidden(true);
+    Anteriores->setSizePolicy(guardarSitio);
+    Anteriores->hide();
+    raiz->addWidget(Anteriores);
     // The commands that hold the window run under the wait cursor; "Cancelar"
     // acts at once, the run going on in the background.
     connect(Analizar, &QPushButton::clicked, this, ConEspera(this, [this] { Iniciar(); }));
@@ -233,6 +304,12 @@ void FormAnalisis::CrearControles()
                           Etiqueta(QStringLiteral("Mapa de bloques"), this)};
     auto* leyenda = new QLabel(LeyendaMapa(), this);
     leyenda->setTextFormat(Qt::RichText);
+    leyenda->setAccessibleName(QStringLiteral("Leyenda del mapa de bloques"));
+    leyenda->setWordWrap(true);
+    leyenda->setFixedWidth(caja.width());
+    leyenda->setMinimumHeight(leyenda->heightForWidth(caja.width()));
+    leyenda->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Leyenda = leyenda;
     for (int i = 0; i < 3; ++i) {
         auto* columna = new QVBoxLayout;
         columna->setSpacing(2);
@@ -249,6 +326,11 @@ void FormAnalisis::CrearControles()
         abajo->addLayout(columna);
     }
     raiz->addLayout(abajo);
+    // What dims while a new run goes on.
+    resultados_ = {Original, Diferencia, Mapa, leyenda, Graficos, PsnrColor->parentWidget(),
+                   VeredictoInversa->parentWidget(), VeredictoDirecta->parentWidget()};
+    for (QLabel* t : titulos)
+        resultados_ << t;
 }
 
 void FormAnalisis::AlCargar()
@@ -334,6 +416,24 @@ void FormAnalisis::Cargar(int eleccion)
         dialogo.FileName = anterior;
         return;
     }
+    // analiza compares the two pictures block by block: they must be of one
+    // size, which is best said as soon as the second one is chosen.
+    if (eleccion < 2) {
+        const QString& otra = rutas_[1 - eleccion];
+        const QSize tamano = TamanoImagen(elegido);
+        const QSize otro = otra.isEmpty() ? QSize() : TamanoImagen(otra);
+        if (tamano.isValid() && otro.isValid() && tamano != otro) {
+            const QString original = eleccion == 0 ? elegido : otra;
+            const QString marcada = eleccion == 0 ? otra : elegido;
+            estado_.entorno.mensajes->MostrarError(
+                QStringLiteral("La imagen original \"%1\" mide %2 y la marcada \"%3\" mide %4: para analizar la "
+                               "marca las dos deben medir lo mismo.")
+                    .arg(original, Medida(eleccion == 0 ? tamano : otro), marcada,
+                         Medida(eleccion == 0 ? otro : tamano)));
+            dialogo.FileName = anterior;
+            return;
+        }
+    }
     QStringList rutas = {rutas_[0], rutas_[1], rutas_[2]};
     rutas[eleccion] = elegido;
     Elegir(rutas);
@@ -372,6 +472,8 @@ void FormAnalisis::Iniciar()
                                        "--mapa", carpeta + "/" + kMapa, "--progreso", "--", rutas_[0], rutas_[1],
                                        rutas_[2]}};
     ejecucion->alProgresar = [this](int k, int n) { AlProgresar(k, n); };
+    const bool conversion = pasos.size() > 1;
+    ejecucion->alEmpezarPaso = [this, conversion](int paso) { AlEmpezarPaso(paso, conversion); };
     ejecucion->alTerminar = [this](const EjecucionAsincrona::Resultado& r) { AlTerminar(r); };
 
     // The window waits, all but "Cancelar"; a tool that cannot even start
@@ -381,8 +483,9 @@ void FormAnalisis::Iniciar()
     progresoValor_ = Progreso->value();
     progresoFormato_ = Progreso->format();
     Progreso->setRange(0, 0);  // busy until the tool counts its copies
-    Progreso->setFormat(QStringLiteral("Analizando..."));
+    Progreso->setFormat(QStringLiteral("Preparando el análisis..."));
     setCursor(Qt::WaitCursor);
+    Atenuar(true);
     ActualizarBotones();
     Cancelar->setFocus(Qt::OtherFocusReason);
     if (!ejecucion->Iniciar(pasos)) {
@@ -395,13 +498,40 @@ void FormAnalisis::Iniciar()
     }
 }
 
+// The stage is named from the start: analiza says nothing until its first
+// copy is analysed (some 18 seconds for a 4096 x 4096 pair).
+void FormAnalisis::AlEmpezarPaso(int paso, bool conversion)
+{
+    Progreso->setRange(0, 0);
+    Progreso->setFormat(conversion && paso == 0
+                            ? QStringLiteral("Convirtiendo la imagen original JPEG 2000...")
+                            : QStringLiteral("Leyendo las imágenes y analizando el par..."));
+}
+
 void FormAnalisis::AlProgresar(int k, int n)
 {
     if (n <= 0)
         return;
     Progreso->setRange(0, n);
     Progreso->setValue(qBound(0, k, n));
-    Progreso->setFormat(QStringLiteral("Analizando: %v de %m copias"));
+    Progreso->setFormat(k < n ? QStringLiteral("Comprimiendo y analizando las copias: %v de %m")
+                              : QStringLiteral("Escribiendo la tabla y las imágenes..."));
+}
+
+void FormAnalisis::Atenuar(bool atenuar)
+{
+    // Only results there are dim: an empty window has nothing to call earlier.
+    atenuar = atenuar && !bytesCsv_.isEmpty();
+    for (QWidget* w : std::as_const(resultados_)) {
+        if (atenuar) {
+            auto* efecto = new QGraphicsOpacityEffect(w);
+            efecto->setOpacity(0.35);
+            w->setGraphicsEffect(efecto);
+        } else {
+            w->setGraphicsEffect(nullptr);
+        }
+    }
+    Anteriores->setVisible(atenuar);
 }
 
 void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
@@ -414,8 +544,7 @@ void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
         ejecucion->TomarCarpeta().reset();
         ejecucion->deleteLater();
         Terminar();
-        QString mensaje = QStringLiteral("El análisis de la marca ha fallado: %1 %2.")
-                              .arg(QFileInfo(r.programa).fileName(), r.causa);
+        QString mensaje = QStringLiteral("El análisis de la marca ha fallado: %1.").arg(ExplicarFallo(r));
         if (!r.linea.isEmpty())
             mensaje += QStringLiteral("\n\nMensaje de la herramienta:\n") + r.linea;
         estado_.entorno.mensajes->MostrarError(mensaje);
@@ -429,6 +558,8 @@ void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
                                     EsJpeg2000(rutas_[0]) ? carpeta + "/" + kOriginal : rutas_[0]};
     const QSize caja = TamanoImagenes();
     const QByteArray resumen = r.salida;
+    Progreso->setRange(0, 0);
+    Progreso->setFormat(QStringLiteral("Leyendo los resultados..."));
     carga_ = new QFutureWatcher<Carga>(this);
     connect(carga_, &QFutureWatcherBase::finished, this, [this, ficheros] { AlCargarResultados(ficheros.original); });
     carga_->setFuture(QtConcurrent::run([ficheros, resumen, caja] {
@@ -464,6 +595,7 @@ void FormAnalisis::Terminar()
     Progreso->setValue(progresoValor_);
     Progreso->setFormat(progresoFormato_);
     unsetCursor();
+    Atenuar(false);
     ActualizarBotones();
 }
 
@@ -483,6 +615,10 @@ void FormAnalisis::CancelarAnalisis()
         carpetaCargando_.reset();
     }
     Terminar();
+    // The results on screen, if any, are those of the run before.
+    Progreso->setRange(0, 1);
+    Progreso->setValue(0);
+    Progreso->setFormat(QStringLiteral("Cancelado"));
 }
 
 void FormAnalisis::MostrarVeredicto(QLabel* veredicto, QLabel* numeros, const FilaAnalisis* fila)
@@ -534,7 +670,7 @@ void FormAnalisis::MostrarResultados(const ResultadosAnalisis& r)
         }
     }
     TituloDiferencia->setText(r.factor > 0 ? QStringLiteral("Diferencia (amplificada %1 veces)")
-                                                 .arg(QString::number(r.factor, 'f', 2))
+                                                 .arg(TextoNumero(r.factor, 2))
                                            : QStringLiteral("Diferencia (amplificada)"));
     GraficoJpeg->Mostrar(r.tabla);
     GraficoJp2->Mostrar(r.tabla);
@@ -580,7 +716,8 @@ void FormAnalisis::GuardarResultados()
     QStringList rutas;
     for (const auto& f : ficheros)
         rutas << f.ruta;
-    if (!PermitirReemplazo(*estado_.preguntas, rutas))
+    // One question for all of them: they belong together.
+    if (!PermitirReemplazoJuntos(*estado_.preguntas, rutas))
         return;
     // Each file takes its place only once it is whole.
     for (const auto& f : ficheros) {

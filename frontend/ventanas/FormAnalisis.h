@@ -41,6 +41,7 @@ public:
     explicit FormAnalisis(Principal& principal);
     ~FormAnalisis() override;
     Ventana Id() const override { return kId; }
+    bool Desplazable() const override { return true; }
     void AlCargar() override;
     void AlDescargar() override;
 
@@ -82,6 +83,8 @@ public:
     ImagenAnalisis* Original;
     ImagenAnalisis* Diferencia;
     ImagenAnalisis* Mapa;
+    QLabel* Anteriores;        // "Resultados anteriores", while a new run goes on
+    QLabel* Leyenda;           // the block map's colours
     QTabWidget* Graficos;
     GraficoRobustez* GraficoJpeg;
     GraficoRobustez* GraficoJp2;
@@ -94,6 +97,9 @@ private:
     void ActualizarBotones();
     void Iniciar();
     void AlProgresar(int k, int n);
+    void AlEmpezarPaso(int paso, bool conversion);
+    // Dims the results on screen (a new run goes on), or shows them plainly again.
+    void Atenuar(bool atenuar);
     void AlTerminar(const EjecucionAsincrona::Resultado& r);
     // The results read, or why not; `original` is the picture of the original.
     void AlCargarResultados(const QString& original);
@@ -118,4 +124,5 @@ private:
     // The progress bar before the run, to be put back when it is cancelled.
     int progresoMaximo_ = 0, progresoValor_ = 0;
     QString progresoFormato_;
+    QList<QWidget*> resultados_;  // what dims during a run
 };

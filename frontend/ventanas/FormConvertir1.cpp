@@ -5,6 +5,7 @@
 #include "Ejecutor.h"
 #include "Reemplazar.h"
 #include "Twips.h"
+#include <QFileInfo>
 
 FormConvertir1::FormConvertir1(Principal& principal) : Formulario(principal, "Convertir", kDisenoTwips)
 {
@@ -22,6 +23,13 @@ FormConvertir1::FormConvertir1(Principal& principal) : Formulario(principal, "Co
     Command2 = CrearBoton(this, "&Salir", 12360, 9240, 1575, 615);
     Picture1->SetMarco(Shape1, Label3);
     Picture2->SetMarco(Shape2, Label4);
+    // Each box shows its whole picture; a click shows it at full size.
+    for (CajaImagen* caja : {Picture1, Picture2}) {
+        caja->SetAjustada(true);
+        caja->SetAlPulsar(ConEspera(this, [this, caja] {
+            principal_.VerImagenEntera(caja->Fichero(), QFileInfo(caja->Fichero()).fileName());
+        }));
+    }
     AdmitirArrastre();
     OcultarTodo();
     connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Convertir(); }));
@@ -53,8 +61,8 @@ void FormConvertir1::OcultarEntrada()
     // The conversion item that hides the input has just set the operation.
     const char* indicacion = nullptr;
     switch (estado_.tipoOperacion) {
-    case Operacion::kBmpAJpg: indicacion = "la imagen BMP que quiere convertir en JPG"; break;
-    case Operacion::kBmpAJp2: indicacion = "la imagen BMP que quiere convertir en JP2"; break;
+    case Operacion::kBmpAJpg: indicacion = "la imagen BMP o PNG que quiere convertir en JPG"; break;
+    case Operacion::kBmpAJp2: indicacion = "la imagen BMP o PNG que quiere convertir en JP2"; break;
     case Operacion::kJpgABmp: indicacion = "la imagen JPG que quiere convertir en BMP"; break;
     case Operacion::kJp2ABmp: indicacion = "la imagen JP2 que quiere convertir en BMP"; break;
     default: break;
@@ -66,8 +74,27 @@ void FormConvertir1::OcultarEntrada()
 void FormConvertir1::OcultarTodo()
 {
     OcultarEntrada();
+    OcultarResultado();
+}
+
+void FormConvertir1::OcultarResultado()
+{
     Picture2->hide();
     Label2->hide();
+    Label2->clear();
+}
+
+void FormConvertir1::NuevaEntrada(const QString& fichero)
+{
+    OcultarResultado();
+    // What is converted: a PNG file goes the way of a bitmap.
+    const bool png = QFileInfo(fichero).suffix().compare("png", Qt::CaseInsensitive) == 0;
+    const QString origen = png ? QStringLiteral("PNG") : QStringLiteral("BMP");
+    switch (estado_.tipoOperacion) {
+    case Operacion::kBmpAJpg: SetCaption(QStringLiteral("Convertir %1 en JPG").arg(origen)); break;
+    case Operacion::kBmpAJp2: SetCaption(QStringLiteral("Convertir %1 en JP2").arg(origen)); break;
+    default: break;
+    }
 }
 
 void FormConvertir1::Convertir()
@@ -79,10 +106,20 @@ void FormConvertir1::Convertir()
         return;
     switch (tipo) {
     case Operacion::kBmpAJpg:
-    case Operacion::kJpgABmp:
         if (EjecutarYComprobar(e, GuionConvertir(Label1->text(), salida), {salida}))
             MostrarResultado(salida);
         break;
+    case Operacion::kJpgABmp: {
+        // convertir decodes a damaged JPEG as far as it can and says so: the
+        // result's missing part is of one colour, which the user must know.
+        QString avisos;
+        if (EjecutarYComprobar(e, GuionConvertir(Label1->text(), salida), {salida}, &avisos)) {
+            MostrarResultado(salida);
+            if (!avisos.isEmpty())
+                e.mensajes->MostrarError(TextoImagenDanada(Label1->text(), avisos));
+        }
+        break;
+    }
     case Operacion::kBmpAJp2:
         // A JPEG 2000 file cannot be shown: the result side shows the input bitmap.
         if (EjecutarYComprobar(e, GuionConvAJP2(estado_.CommonDialog1.FileName, salida), {salida}))

@@ -22,6 +22,11 @@ public:
     void OcultarEntrada();
     // Hides both sides and "Convertir".
     void OcultarTodo();
+    // Hides the result and forgets its path (a result never outlives its input).
+    void OcultarResultado();
+    // A new input file is shown: the result goes and the title names what is
+    // converted ("Convertir PNG en JPG" for a PNG file).
+    void NuevaEntrada(const QString& fichero);
 
     QLabel* Label3;  // "Original"
     QLabel* Label4;  // "Resultado"

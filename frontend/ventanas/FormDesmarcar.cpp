@@ -10,6 +10,7 @@
 #include "FormPasosDesmarcar.h"
 #include "Twips.h"
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -77,6 +78,13 @@ FormDesmarcar::FormDesmarcar(Principal& principal) : Formulario(principal, "Desm
     Picture1->SetMarco(Shape1, Label1);
     Picture2->SetMarco(Shape2, Label2);
     Text1->setAccessibleName(Label3->text());
+    // Each box shows its whole picture; a click shows it at full size.
+    for (CajaImagen* caja : {Picture1, Picture2}) {
+        caja->SetAjustada(true);
+        caja->SetAlPulsar(ConEspera(this, [this, caja] {
+            principal_.VerImagenEntera(caja->Fichero(), QFileInfo(caja->Fichero()).fileName());
+        }));
+    }
     Picture1->SetIndicacion(QStringLiteral("Cargar...: elija la imagen original."));
     Picture2->SetIndicacion(QStringLiteral("Cargar...: elija la imagen marcada."));
     Text1->setPlaceholderText(QStringLiteral("Cargar...: elija el fichero de la marca."));
@@ -131,8 +139,9 @@ void FormDesmarcar::AlDescargar()
     if (FormMostrarPasos* pasos = ventanas_.SiCargada<FormMostrarPasos>())
         pasos->Hide();
     // The steps viewer shows this window's recognition: it closes with it,
-    // and its closing step deletes the detector's output.
+    // and the detector's output goes with both.
     ventanas_.Descargar(Ventana::PasosDesmarcar);
+    BorrarFicherosAuxiliares(estado_.entorno);
     principal_.HabilitarAplicaciones();
     Hide();
 }
@@ -164,7 +173,7 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
     // A picture that cannot be shown is no choice: the box and the path stay.
     std::optional<ImagenLeida> imagen;
     if (!jp2 || ConvertirParaMostrar(e, fichero, estado_.rutaImgCorrecta))
-        imagen = LeerImagen(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes, TamanoRecorte());
+        imagen = LeerImagenAjustada(jp2 ? estado_.rutaImgCorrecta : fichero, *e.mensajes, TamanoRecorte());
     const bool original = caja == Picture1;
     if (!imagen || !MismoTamano(original, fichero, imagen->tamano)) {
         estado_.CommonDialog1.FileName = anterior;
@@ -172,6 +181,7 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
     }
     caja->Cls();
     caja->MostrarImagen(*imagen);
+    caja->SetFichero(fichero);
     caja->show();
     caja->Recortar5000();
     ruta = fichero;

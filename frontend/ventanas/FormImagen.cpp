@@ -11,6 +11,10 @@ FormImagen::FormImagen(Principal& principal) : Formulario(principal, "Imagen", k
 
 void FormImagen::AlCargar()
 {
+    alLado_ = estado_.imagenAlLado;
+    estado_.imagenAlLado = false;
+    if (alLado_)
+        return;
     principal_.HabilitarAbrir(false);
     principal_.HabilitarCerrar(false);
     principal_.SetCaption("Ridaver QVE");
@@ -20,7 +24,9 @@ void FormImagen::AlCargar()
 
 void FormImagen::AlDescargar()
 {
-    principal_.SetCaption("Ridaver QVE");
-    estado_.CommonDialog1.FileName.clear();
+    if (!alLado_) {
+        principal_.SetCaption("Ridaver QVE");
+        estado_.CommonDialog1.FileName.clear();
+    }
     Hide();
 }

@@ -15,4 +15,10 @@ public:
     void AlDescargar() override;
 
     CajaImagen* Picture1;
+    // Opened beside a work window (a click on one of its pictures), which it
+    // leaves open, with the menus and the current input file as they are.
+    bool AlLado() const { return alLado_; }
+
+private:
+    bool alLado_ = false;
 };

@@ -7,6 +7,7 @@
 #include "Reemplazar.h"
 #include "Twips.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -39,12 +40,22 @@ FormMarcar::FormMarcar(Principal& principal) : Formulario(principal, "Marcar", k
     Command1 = CrearBoton(this, "&Marca", 6360, 3000, 1815, 855);
     Label1 = CrearEtiqueta(this, "Label1", 360, 6840, 5655, 375, ruta);
     Label2 = CrearEtiqueta(this, "Label2", 8760, 6840, 6135, 375, ruta);
+    // Below the marked image's frame: the mark file, needed to recognise the mark.
+    LabelMarca = CrearEtiqueta(this, "", 8760, 7440, 6135, 615, ruta);
     Command2 = CrearBoton(this, "&Salir", 11760, 9000, 1815, 855);
     Picture1->SetMarco(Shape1, Label3);
     Picture2->SetMarco(Shape2, Label4);
     AdmitirArrastre();
+    // Each box shows its whole picture; a click shows it at full size.
+    for (CajaImagen* caja : {Picture1, Picture2}) {
+        caja->SetAjustada(true);
+        caja->SetAlPulsar(ConEspera(this, [this, caja] {
+            principal_.VerImagenEntera(caja->Fichero(), QFileInfo(caja->Fichero()).fileName());
+        }));
+    }
     Picture2->hide();
     Label2->hide();
+    LabelMarca->hide();
     connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Marca(); }));
     connect(Command2, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
 }
@@ -79,6 +90,7 @@ void FormMarcar::OcultarTodo()
     OcultarEntrada();
     Picture2->hide();
     Label2->hide();
+    LabelMarca->hide();
 }
 
 bool FormMarcar::MostrarMarcada()
@@ -86,6 +98,8 @@ bool FormMarcar::MostrarMarcada()
     if (!Picture2->CargarFichero(RutaAuxiliar(estado_.entorno, "out.bmp"), *estado_.entorno.mensajes))
         return false;
     Picture2->Recortar5000();
+    // A click shows the marked image the user keeps, not the bitmap it came from.
+    Picture2->SetFichero(estado_.ficheroMarcado);
     Picture2->show();
     return true;
 }
@@ -102,6 +116,8 @@ void FormMarcar::Marca()
         return;
     Label2->setText(estado_.ficheroMarcado);
     Label2->show();
+    LabelMarca->setText(QStringLiteral("Marca: ") + estado_.ultimoMarcado.marca);
+    LabelMarca->show();
 }
 
 // The marked picture is shown only once both outputs are written, so that a

@@ -41,6 +41,7 @@ public:
     QPushButton* Command1;  // "Marca"
     CajaImagen* Picture2;   // the marked image
     QLabel* Label2;         // the marked output's full path
+    QLabel* LabelMarca;     // "Marca: " and the mark file's full path
     QPushButton* Command2;  // "Salir"
 
 private:

@@ -11,8 +11,8 @@
 namespace {
 
 const char* const kIntroduccion =
-    "A continuación, vamos a ver como se realiza el proceso de marcado de una imagen. Para ello, indicaremos los "
-    "pasos del algoritmo que hemos seguido, el cual se basa en un particionado de la imagen a tratar en bloques de "
+    "A continuación vamos a ver cómo se realiza el proceso de marcado de una imagen. Para ello, indicaremos los "
+    "pasos del algoritmo que hemos seguido, el cual se basa en dividir la imagen que se va a tratar en bloques de "
     "8x8 píxeles. Para hacer el proceso más interesante, mostraremos los resultados intermedios sobre el bloque "
     "central de la imagen. Que lo disfruten.";
 
@@ -34,31 +34,32 @@ struct Paso {
     bool imagenes = false;  // step 7: the original and the marked image instead of boxes
 };
 
-const Caja kBloque0{"Bloque central antes de aplicar ningun cambio", "bloque0i.txt"};
+const Caja kBloque0{"Bloque central antes de aplicar ningún cambio", "bloque0i.txt"};
 const Caja kBloque1{"Bloque central obtenido aplicando la TDC al anterior", "bloque1i.txt"};
 const Caja kZig0{"Zigzag del bloque central antes de insertar la marca", "zig0i.txt"};
 const Caja kMarca{"Marca a insertar en el bloque central", "mbloquei.txt"};
-const Caja kZig1{"Zigzag del bloque central despues de insertar la marca", "zig1i.txt"};
+const Caja kZig1{"Zigzag del bloque central después de insertar la marca", "zig1i.txt"};
 const Caja kBloque2{"Bloque central obtenido aplicando la marca al anterior", "bloque2i.txt"};
 const Caja kBloque3{"Bloque central obtenido aplicando la ITDC al anterior", "bloque3i.txt"};
 
 const Paso kPasos[7] = {
     {" Aplicar la TDC a cada bloque de 8x8",
-     " La TDC es simplemente una operación o función matemática que dado un conjunto de valores de entrada obtiene "
-     "un conjunto de valores de salida con una ciertas propiedades. En forma matricial puede expresarse como T = C x "
+     " La TDC es simplemente una operación o función matemática que, dado un conjunto de valores de entrada, obtiene "
+     "un conjunto de valores de salida con ciertas propiedades. En forma matricial puede expresarse como T = C x "
      "I x CT, donde T es la matriz resultado, I es la matriz original, C es la matriz TDC y CT es la traspuesta de "
      "dicha matriz.",
      {}, kBloque0, {}, kBloque1},
     {" Obtener el zigzag del bloque",
      " Por zigzag del bloque entendemos el conjunto de aquellos valores del bloque sobre los que insertaremos la "
-     "marca. Este conjunto de valores se elige de forma que se sus elementos se distribuyen sobre las componentes de "
-     "media frecuencia del bloque. Estas componentes tienen la propiedad de ser no visibles al ojo humano y de "
-     "sufrir relativamente pocas alteraciones en los procesos de compresion de imagenes. Son por tanto ideales si "
+     "marca. Este conjunto de valores se elige de forma que sus elementos se distribuyan sobre las componentes de "
+     "media frecuencia del bloque. Los cambios en estas componentes apenas son visibles para el ojo humano y "
+     "sufren relativamente pocas alteraciones en los procesos de compresión de imágenes. Son, por tanto, ideales si "
      "buscamos una marca invisible y resistente.",
      {}, kBloque1, {}, kZig0},
     {" Generar la marca aleatoria",
-     " Para cada elemento del bloque que hayamos seleccionado para marcar, generamos aleatoriamente su marca. Esta "
-     "marca se genera siguiendo una distribución normal entre 0 y 1 (valores comprendidos entre -1 y +1).",
+     " Para cada elemento del bloque que hayamos seleccionado para marcar, generamos aleatoriamente su marca. Los "
+     "valores se generan por parejas: se elige un ángulo al azar, con distribución uniforme, y la pareja son su seno "
+     "y su coseno, de modo que cada valor está comprendido entre -1 y +1.",
      {}, kZig0, {}, kMarca},
     {" Marcar el zigzag", " Para marcar un elemento cualquiera del bloque, usamos la fórmula de la derecha.",
      kMarca, {}, kZig0, kZig1, true},
@@ -66,7 +67,7 @@ const Paso kPasos[7] = {
      " Una vez marcados todos los elementos del zigzag del bloque, los insertamos en el bloque.",
      kZig1, {}, kBloque1, kBloque2},
     {" Aplicar la ITDC",
-     " La ITDC no es mas que la operación inversa de la TDC. En forma matricial es T = CT x I x C donde T es la "
+     " La ITDC no es más que la operación inversa de la TDC. En forma matricial es T = CT x I x C, donde T es la "
      "matriz resultado, I es la matriz sobre la que se aplica la operación, C es la matriz TDC y CT su traspuesta.",
      {}, kBloque2, {}, kBloque3},
     {" Resultado de aplicar la marca", " Tras realizar todos los pasos intermedios obtenemos la imagen marcada.",

@@ -19,6 +19,7 @@ public:
     static constexpr QSize kDisenoTwips{15240, 10680};  // the client area
     explicit FormMostrarPasos(Principal& principal);
     Ventana Id() const override { return kId; }
+    bool Desplazable() const override { return true; }
     void AlCargar() override;
     void AlDescargar() override;
 

@@ -24,7 +24,7 @@ struct Paso {
     const char* texto;
     QList<CajaDelPaso> cajas;
     bool flechas;  // "==>" between the left and right boxes of both rows
-    bool signos;   // "+" and "=" between the three boxes of the row
+    bool signos;   // the mark worked out of the two zigzags: "=>" before the third box of the row
 };
 
 const char* const kInicialOriginal = "Bloque 8x8 inicial de imagen original";
@@ -55,18 +55,19 @@ const Paso& DatosDe(int paso)
          true, false},
         {" Extracción de la marca",
          " En este paso, para cada par de elementos considerados (original y marcado), calculamos la marca "
-         "insertada usando la formula de la derecha.",
+         "insertada con la fórmula M = (Zm - Zo) / (Alfa x Zo), donde Zo es el elemento del zigzag original, Zm "
+         "el del zigzag marcado y Alfa = 0,1.",
          {{kText5, kZigzagOriginal, "zig0e.txt"},
           {kText6, kZigzagMarcada, "zig1e.txt"},
-          {kText7, "Marca extraida del bloque central de la imagen marcada", "mbloquee.txt"}},
+          {kText7, "Marca extraída del bloque central de la imagen marcada", "mbloquee.txt"}},
          false, true},
         {" Comprobar la fidelidad de la marca",
          " Para cada bloque considerado, determinamos si la marca extraída se corresponde con la insertada. "
          "Para ello, hacemos un balance entre la marca insertada (que teníamos almacenada) y la extraída, "
          "según la fórmula que se muestra.",
-         {{kText8, "FORMULA DE COMPROBACIÓN DE LA MARCA", "formula.txt"}},
+         {{kText8, "FÓRMULA DE COMPROBACIÓN DE LA MARCA", "formula.txt"}},
          false, false},
-        {" ESTADISTICAS OBTENIDAS",
+        {" ESTADÍSTICAS OBTENIDAS",
          " Una vez procesados todos los bloques, se tienen los siguientes resultados:",
          {{kText8, "RESULTADOS", "res.txt"}},
          false, false},
@@ -133,8 +134,10 @@ FormPasosDesmarcar::FormPasosDesmarcar(Principal& principal)
     }
     Label14 = CrearEtiqueta(this, "==>", 6840, 3480, 1335, 615, signo, true);
     Label15 = CrearEtiqueta(this, "==>", 6840, 7080, 1335, 615, signo, true);
-    Label9 = CrearEtiqueta(this, "+", 4920, 5880, 735, 375, signo, true);
-    Label10 = CrearEtiqueta(this, "=", 9960, 5880, 855, 495, signo, true);
+    // The mark is (Zm - Zo) / (Alfa x Zo), no sum of the two zigzags: no sign
+    // between them, an arrow from them to the mark (the text gives the formula).
+    Label9 = CrearEtiqueta(this, "", 4920, 5880, 735, 375, signo, true);
+    Label10 = CrearEtiqueta(this, "=>", 9870, 5880, 915, 495, signo, true);
 
     Command2 = CrearBoton(this, "Al &Principio", 480, 9600, 2055, 615);
     CommandSiguiente = CrearBoton(this, "Si&guiente", 2880, 9600, 2055, 615);
@@ -172,9 +175,10 @@ void FormPasosDesmarcar::AlDescargar()
     Hide();
     principal_.HabilitarAplicaciones();
     estado_.pasoDesmarcar = 1;
-    // The detector's output is deleted below: nothing is left to show.
-    if (FormDesmarcar* reconocer = ventanas_.SiCargada<FormDesmarcar>())
-        reconocer->OcultarResultados();
+    // While the recognition window is open its results stay, to be seen
+    // again ("Ver Resultados", "Por Pasos"); its own closing step deletes them.
+    if (ventanas_.SiCargada<FormDesmarcar>())
+        return;
     BorrarFicherosAuxiliares(estado_.entorno);
 }
 
@@ -191,7 +195,7 @@ void FormPasosDesmarcar::TextosPasoDesmarcar(int paso)
         PonerLeyenda(c.caja, QString::fromUtf8(c.caption));
     Label14->setVisible(p.flechas);
     Label15->setVisible(p.flechas);
-    Label9->setVisible(p.signos);
+    Label9->hide();
     Label10->setVisible(p.signos);
 }
 

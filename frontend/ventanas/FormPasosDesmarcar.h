@@ -21,6 +21,7 @@ public:
 
     explicit FormPasosDesmarcar(Principal& principal);
     Ventana Id() const override { return kId; }
+    bool Desplazable() const override { return true; }
     void AlCargar() override;
     void AlDescargar() override;
 
@@ -46,8 +47,8 @@ public:
     std::array<QLabel*, 8> Leyenda{};
     QLabel* Label14;  // "==>" upper row
     QLabel* Label15;  // "==>" lower row
-    QLabel* Label9;   // "+"
-    QLabel* Label10;  // "="
+    QLabel* Label9;   // empty and hidden: no sign between the two zigzags
+    QLabel* Label10;  // "=>": from the two zigzags to the mark
     QPushButton* Command2;          // "Al Principio"
     QPushButton* CommandSiguiente;  // "Siguiente"
     QPushButton* Command3;          // "Al Final"

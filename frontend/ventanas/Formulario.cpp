@@ -70,6 +70,10 @@ void Formulario::dropEvent(QDropEvent* e)
 
 void Formulario::Show()
 {
+    // A window that scrolls fits the area as it is now (the main window may
+    // have changed size since it was loaded).
+    if (QMdiArea* area = marco_->mdiArea(); area && area->isVisible() && Desplazable() && !marco_->isMaximized())
+        marco_->resize(marco_->sizeHint().boundedTo(area->viewport()->size()));
     marco_->show();
     marco_->raise();
     // The shown window gets the keyboard: its buttons' mnemonics work only

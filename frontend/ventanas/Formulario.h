@@ -33,6 +33,9 @@ public:
     void Unload();
 
     QMdiSubWindow* Marco() const { return marco_; }
+    // Whether the window scrolls as a whole when its frame is smaller than
+    // its design (a small screen, or a large scale), rather than cut controls.
+    virtual bool Desplazable() const { return false; }
     void SetMarco(QMdiSubWindow* marco);
     QSize sizeHint() const override { return diseno_; }
     // What the frame adds to the client area: its borders and title bar.

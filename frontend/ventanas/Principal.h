@@ -39,7 +39,12 @@ public:
     virtual void AbrirFichero(const QString& fichero) = 0;
     // Shows a picture in the image window, whose client area takes its size
     // (Ver, and a click on a picture of the analysis window).
+    // The image window opens beside the window that asks, which stays open.
     virtual void MostrarImagen(const QImage& imagen, const QString& titulo) = 0;
+    // Shows a user's picture file whole in the image window, beside the
+    // window that asks (a JPEG 2000 file through a bitmap copy); a file that
+    // cannot be read is a message.
+    virtual void VerImagenEntera(const QString& fichero, const QString& titulo) = 0;
 
 protected:
     ~Principal() = default;

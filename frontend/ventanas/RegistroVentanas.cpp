@@ -5,8 +5,24 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 
 namespace {
+
+// What a window that scrolls sits in: no frame of its own, and the size its
+// window asks for (a scroll area asks for no more than a few dozen lines).
+class Desplazamiento : public QScrollArea {
+public:
+    explicit Desplazamiento(Formulario* f)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        // Smaller than its design, the window scrolls as a whole.
+        f->setMinimumSize(f->sizeHint().expandedTo(f->minimumSizeHint()));
+        setWidget(f);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+};
 
 // The frame of a child window. The system close command goes through the
 // registry, so that the window's closing step runs and it is unloaded.
@@ -41,12 +57,19 @@ Formulario* RegistroVentanas::Cargar(Ventana v)
         return f;
     Formulario* f = fabricas_.value(v)();
     auto* marco = new MarcoHijo;
-    marco->setWidget(f);
+    if (f->Desplazable())
+        marco->setWidget(new Desplazamiento(f));
+    else
+        marco->setWidget(f);
     marco->setAttribute(Qt::WA_DeleteOnClose, false);
     // Its closing step may clean up the work folder: a command of its own.
     marco->pedirDescarga = ConEspera(marco, [this, v] { Descargar(v); });
     area_->addSubWindow(marco);
     marco->resize(marco->sizeHint());
+    // A window that scrolls is no larger than the area: every part of it can
+    // be reached by its scroll bars.
+    if (f->Desplazable() && area_->isVisible())
+        marco->resize(marco->size().boundedTo(area_->viewport()->size()));
     // One work window at a time: each opens at the top-left corner of the area
     // rather than where the area's placement would cascade it (the windows it
     // closes are still there while it is being placed).

@@ -8,10 +8,12 @@
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormMarcar.h"
+#include "FormImagen.h"
 #include "FormMostrarPasos.h"
 #include "Twips.h"
 #include <QDirIterator>
 #include <QImageReader>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -265,6 +267,87 @@ TEST(CajaImagen, TheWorkWindowsHoldNoMoreOfALargePictureThanTheyShow)
     ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
     EXPECT_TRUE(d->Picture2->TieneImagen());
     comprobar(d);
+}
+
+// The conversion, marking and recognition windows show the whole picture,
+// shrunk to fit their box with its aspect kept (the bottom-right corner is
+// there); a click or Enter shows it at full size in the image window, which
+// opens beside the work window and leaves it, its menus and its input alone.
+TEST(CajaImagen, AWorkWindowShowsA600x400PictureWholeAndAClickShowsItAtFullSize)
+{
+    Banco b;
+    // Four quarters of four colours: a cut picture lacks three of them.
+    QImage modelo(600, 400, QImage::Format_RGB32);
+    const QRgb cuartos[4] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200), qRgb(220, 220, 40)};
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            modelo.setPixel(x, y, cuartos[(x >= 300) + 2 * (y >= 200)]);
+    const QString bmp = b.carpeta.Usuario("seiscientos.bmp");
+    ASSERT_TRUE(modelo.save(bmp, "BMP"));
+
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    b.dialogo.respuestas.enqueue(bmp);
+    b.Menu(b.mdi->mnuItemAbrir);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    CajaImagen* caja = f->Picture1;
+    const QImage vista = caja->pixmap().toImage();
+    EXPECT_EQ(vista.size(), caja->size());
+    EXPECT_LE(caja->width(), TwipsAPixeles(5000));
+    EXPECT_LE(caja->height(), TwipsAPixeles(5000));
+    EXPECT_GE(caja->width(), TwipsAPixeles(5000) - 2) << "as large as the box may be";
+    EXPECT_NEAR(double(caja->width()) / caja->height(), 1.5, 0.02) << "the aspect kept";
+    const QPoint esquinas[4] = {{2, 2}, {vista.width() - 3, 2}, {2, vista.height() - 3},
+                                {vista.width() - 3, vista.height() - 3}};
+    for (int i = 0; i < 4; ++i) {
+        const QRgb p = vista.pixel(esquinas[i]);
+        EXPECT_NEAR(qRed(p), qRed(cuartos[i]), 8) << i;
+        EXPECT_NEAR(qGreen(p), qGreen(cuartos[i]), 8) << i;
+        EXPECT_NEAR(qBlue(p), qBlue(cuartos[i]), 8) << i;
+    }
+    // Inside its frame, as before.
+    EXPECT_TRUE(f->Shape1->geometry().contains(caja->geometry()));
+
+    // A click: the whole picture at full size, beside the conversion window.
+    QTest::mouseClick(caja, Qt::LeftButton, {}, QPoint(10, 10));
+    FormImagen* imagen = b.mdi->ventanas.SiCargada<FormImagen>();
+    ASSERT_NE(imagen, nullptr);
+    EXPECT_EQ(imagen->Picture1->pixmap().toImage().convertToFormat(QImage::Format_RGB32), modelo);
+    EXPECT_EQ(imagen->Caption(), "seiscientos.bmp");
+    EXPECT_EQ(b.mdi->ventanas.SiCargada<FormConvertir1>(), f);
+    EXPECT_EQ(b.estado().CommonDialog1.FileName, bmp);
+    EXPECT_TRUE(b.mdi->mnuItemCerrar->isEnabled());
+    // Closing it leaves the conversion as it was: it still converts this input.
+    b.mdi->ventanas.Descargar(Ventana::Imagen);
+    EXPECT_EQ(b.estado().CommonDialog1.FileName, bmp);
+    f->Command1->click();
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_EQ(Leer(b.carpeta.Usuario("seiscientos.jpg")).size(), QSize(600, 400));
+    ASSERT_TRUE(f->Picture2->TieneImagen());
+    EXPECT_NEAR(double(f->Picture2->width()) / f->Picture2->height(), 1.5, 0.02);
+
+    // Enter on the result: the JPEG written.
+    f->Picture2->setFocus();
+    QTest::keyClick(f->Picture2, Qt::Key_Return);
+    imagen = b.mdi->ventanas.SiCargada<FormImagen>();
+    ASSERT_NE(imagen, nullptr);
+    EXPECT_EQ(imagen->Picture1->pixmap().size(), QSize(600, 400));
+    EXPECT_EQ(imagen->Caption(), "seiscientos.jpg");
+    // Aplicaciones > Ver is a command of its own: it closes the work window.
+    b.dialogo.respuestas.enqueue(bmp);
+    b.Menu(b.mdi->mnuVer);
+    EXPECT_EQ(b.mdi->ventanas.SiCargada<FormConvertir1>(), nullptr);
+    EXPECT_NE(b.mdi->ventanas.SiCargada<FormImagen>(), nullptr);
+
+    // The recognition window's boxes, smaller than 5000 twips, fit it whole too.
+    b.Menu(b.mdi->MnuItemDesmarcarJPG);
+    FormDesmarcar* d = b.mdi->ventanas.SiCargada<FormDesmarcar>();
+    b.dialogo.respuestas << b.carpeta.Usuario("seiscientos.jpg");
+    d->Command1->click();
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(d->Shape1->geometry().contains(d->Picture1->geometry()));
+    EXPECT_NEAR(double(d->Picture1->width()) / d->Picture1->height(), 1.5, 0.02);
+    EXPECT_GT(d->Picture1->width(), TwipsAPixeles(4000)) << "shrunk to the frame, not cut";
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
     EXPECT_EQ(TextoNumero(std::numeric_limits<double>::infinity(), 2), "∞");
     EXPECT_EQ(TextoNumero(-std::numeric_limits<double>::infinity(), 2), "-∞");
     EXPECT_EQ(TextoNumero(std::nan(""), 4), "no calculable");
-    EXPECT_EQ(TextoNumero(-1.499946, 2), "-1.50");
+    EXPECT_EQ(TextoNumero(-1.499946, 2), "-1,50") << "the Spanish decimal comma";
 }
 
 // A file that is not the tool's table is refused with its line and cause.
@@ -298,7 +298,7 @@ TEST(GraficoRobustez, DrawsOnePointPerRowTheNullBandAndTheVerdictChanges)
     emit directa->hovered(QPointF(10.2, 50.1), true);
     EXPECT_EQ(jp2.Nota(), TextoFila(*t.Ataques("jp2", "directa")[0]));
     EXPECT_TRUE(jp2.Nota().contains("JPEG 2000 de razón 10, transformada directa")) << jp2.Nota().toStdString();
-    EXPECT_TRUE(jp2.Nota().contains("z = 5.00: marca presente"));
+    EXPECT_TRUE(jp2.Nota().contains("z = 5,00: marca presente"));
     emit directa->hovered(QPointF(10.2, 50.1), false);
     EXPECT_EQ(jp2.Nota(), "");
     emit jpeg.Psnr()->hovered(QPointF(99, 48), true);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <QXYSeries>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,13 +107,17 @@ Oraculo AnalizarDirecto(const CarpetaAplicacion& c, const Marcado& m)
     return o;
 }
 
-// The numbers of a label's text, in order.
+// The numbers of a label's text, in order; the window writes the Spanish
+// decimal comma, and never a point.
 QList<double> Numeros(const QString& texto)
 {
-    static const QRegularExpression numero(QStringLiteral("-?[0-9]+(\\.[0-9]+)?"));
+    static const QRegularExpression numero(QStringLiteral("-?[0-9]+([.,][0-9]+)?"));
     QList<double> r;
-    for (auto it = numero.globalMatch(texto); it.hasNext();)
-        r << it.next().captured(0).toDouble();
+    for (auto it = numero.globalMatch(texto); it.hasNext();) {
+        const QString n = it.next().captured(0);
+        EXPECT_FALSE(n.contains(u'.')) << n.toStdString() << " in " << texto.toStdString();
+        r << QString(n).replace(u',', u'.').toDouble();
+    }
     return r;
 }
 
@@ -283,7 +289,7 @@ TEST(Analisis, ARunShowsTheToolsVerdictsNumbersAndOnePointPerRow)
         EXPECT_EQ(Numeros(f->DiferenciaMaxima->text()), QList<double>{par[7].toDouble()});
         const QString factor = QRegularExpression("multiplicada por ([0-9.]+)").match(o.resumen).captured(1);
         ASSERT_FALSE(factor.isEmpty()) << o.resumen.toStdString();
-        EXPECT_EQ(f->TituloDiferencia->text(), "Diferencia (amplificada " + factor + " veces)");
+        EXPECT_EQ(f->TituloDiferencia->text(), "Diferencia (amplificada " + QString(factor).replace('.', ',') + " veces)");
 
         // One point per row: each curve starts at the pair and takes every
         // attack of its chart, in the order of the axis.
@@ -384,9 +390,12 @@ TEST(Analisis, CancelarEndsTheToolsGroupAndLeavesTheEarlierResults)
         ASSERT_TRUE(Esperar([f] { return f->Progreso->value() >= 1; }));
         ASSERT_FALSE(ProcesosDe(herramienta).isEmpty()) << "caught at work";
         f->Cancelar->click();
-        // At once: the window as it was, free for another run.
+        // At once: the window as it was, free for another run, and the status says so.
         EXPECT_EQ(Pantalla(f), antes);
-        EXPECT_EQ(f->Progreso->text(), progreso);
+        EXPECT_EQ(f->Progreso->text(), "Cancelado");
+        EXPECT_NE(f->Progreso->text(), progreso);
+        EXPECT_FALSE(f->Anteriores->isVisibleTo(f));
+        EXPECT_EQ(f->Original->graphicsEffect(), nullptr);
         EXPECT_FALSE(f->Ocupada());
         EXPECT_TRUE(f->Analizar->isEnabled());
         EXPECT_FALSE(f->Cancelar->isEnabled());
@@ -396,6 +405,74 @@ TEST(Analisis, CancelarEndsTheToolsGroupAndLeavesTheEarlierResults)
         EXPECT_TRUE(Esperar([&] { return ProcesosDe(herramienta).isEmpty() && (!nieto || !Vivo(nieto)); }));
         EXPECT_TRUE(Esperar([&] { return CarpetasAnalisis(b) == carpetas; })) << CarpetasAnalisis(b).join(" ").toStdString();
         EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    }
+}
+
+// The status names the stage from the start of a run (analiza prints nothing
+// until its first copy is analysed), the earlier results are dimmed under
+// "Resultados anteriores" meanwhile, and the block map's legend is in the
+// tool's colours, whole.
+TEST(Analisis, TheStatusNamesEachStageAndTheEarlierResultsAreDimmed)
+{
+    REQUIERE_ANALIZA();
+    Banco b;
+    FormAnalisis* f = AnalizarFoto(b, MarcarFoto(b.carpeta, 1));
+    EXPECT_EQ(f->Progreso->text(), QStringLiteral("Análisis terminado"));
+    EXPECT_FALSE(f->Anteriores->isVisibleTo(f));
+    for (const char* color : {"#0072b2", "#e69f00", "#808080"})
+        EXPECT_TRUE(f->Leyenda->text().contains(color)) << color;
+    for (const char* antiguo : {"#00ff00", "#ff0000", "#0000ff"})
+        EXPECT_FALSE(f->Leyenda->text().contains(antiguo)) << antiguo;
+    EXPECT_GE(f->Leyenda->height(), f->Leyenda->heightForWidth(f->Leyenda->width())) << "whole";
+
+    // A stand-in that takes its time before the first copy, then waits.
+    b.carpeta.HerramientaSh("analiza", "sleep 1\necho 'progreso 1/16' >&2\nsleep 300 &\nwait");
+    f->Analizar->click();
+    EXPECT_EQ(f->Progreso->text(), QStringLiteral("Leyendo las imágenes y analizando el par..."));
+    EXPECT_TRUE(f->Anteriores->isVisibleTo(f));
+    EXPECT_EQ(f->Anteriores->text().left(21), QStringLiteral("Resultados anteriores"));
+    for (QWidget* w : {static_cast<QWidget*>(f->Original), static_cast<QWidget*>(f->Graficos),
+                       f->VeredictoInversa->parentWidget()}) {
+        auto* efecto = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        ASSERT_NE(efecto, nullptr);
+        EXPECT_LT(efecto->opacity(), 0.5);
+    }
+    ASSERT_TRUE(Esperar([f] { return f->Progreso->value() >= 1; }));
+    EXPECT_EQ(f->Progreso->text(), QStringLiteral("Comprimiendo y analizando las copias: 1 de 16"));
+    f->Cancelar->click();
+    EXPECT_EQ(f->Progreso->text(), "Cancelado");
+    EXPECT_FALSE(f->Anteriores->isVisibleTo(f));
+    EXPECT_EQ(f->Graficos->graphicsEffect(), nullptr);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+}
+
+// Two pictures of different sizes are refused as soon as the second is
+// chosen, as the recognition window does; the earlier choice stays.
+TEST(Analisis, PicturesOfDifferentSizesAreRefusedWhenChosen)
+{
+    REQUIERE_ANALIZA();
+    Banco b;
+    FormAnalisis* f = AbrirAnalisis(b);
+    const Marcado m = MarcarFoto(b.carpeta, 1);
+    // JPEG 2000 pictures, whose size comes from their headers.
+    const Marcado otra = MarcarConHerramientas(b.carpeta, 2, "otra", Foto(b.carpeta, "otra", QSize(96, 64)));
+    Elegir(b, f, otra);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    const QString pequena = QStringLiteral("96 x 64 píxeles"), grande = QStringLiteral("128 x 96 píxeles");
+    for (const auto& [boton, ruta, original] : {std::tuple{f->CargarMarcada, m.marcada, false},
+                                                std::tuple{f->CargarOriginal, m.original, true}}) {
+        SCOPED_TRACE(ruta.toStdString());
+        b.mensajes.textos.clear();
+        b.dialogo.respuestas.enqueue(ruta);
+        boton->click();
+        ASSERT_EQ(b.mensajes.textos.size(), 1) << Mensajes(b);
+        EXPECT_EQ(b.mensajes.textos[0],
+                  QStringLiteral("La imagen original \"%1\" mide %2 y la marcada \"%3\" mide %4: para analizar la "
+                                 "marca las dos deben medir lo mismo.")
+                      .arg(original ? ruta : otra.original, original ? grande : pequena,
+                           original ? otra.marcada : ruta, original ? pequena : grande));
+        EXPECT_EQ(f->RutaOriginal(), otra.original);
+        EXPECT_EQ(f->RutaMarcada(), otra.marcada);
     }
 }
 
@@ -416,18 +493,22 @@ TEST(Analisis, AFailingToolIsOneMessageAndTheEarlierResultsStay)
     } casos[] = {
         {"status 1 and the tool's line",
          "echo 'progreso 1/16' >&2; echo 'analiza: /x/marca.txt: tiene 3 números y hacen falta 22' >&2; exit 1",
-         "El análisis de la marca ha fallado: analiza terminó con el estado 1.\n\nMensaje de la herramienta:\n"
+         "El análisis de la marca ha fallado: no se ha podido analizar la marca con estos ficheros: alguno no se "
+         "puede leer, o las imágenes o la marca no corresponden entre sí.\n\nMensaje de la herramienta:\n"
          "analiza: /x/marca.txt: tiene 3 números y hacen falta 22"},
         {"a bad command line: its first line, not the usage",
          "printf 'analiza: opción desconocida: --x\\n\\nUso: analiza ...\\n' >&2; exit 2",
-         "El análisis de la marca ha fallado: analiza terminó con el estado 2.\n\nMensaje de la herramienta:\n"
-         "analiza: opción desconocida: --x"},
-        {"killed by a signal", "kill -KILL $$", "El análisis de la marca ha fallado: analiza terminó de forma anormal."},
+         "El análisis de la marca ha fallado: la herramienta de análisis no ha aceptado la orden que se le ha "
+         "dado.\n\nMensaje de la herramienta:\nanaliza: opción desconocida: --x"},
+        {"killed by a signal", "kill -KILL $$",
+         "El análisis de la marca ha fallado: la herramienta de análisis se ha detenido de forma inesperada."},
         {"status 0 and no files", "exit 0", "El análisis de la marca ha fallado: no se puede leer la tabla"},
         {"a table that is not the tool's",
          "while [ \"$1\" != --csv ]; do shift; done; echo hola > \"$2\"",
          "no es la del análisis: línea 1: no es la cabecera de la tabla del análisis"},
-        {"no tool", nullptr, "El análisis de la marca ha fallado: analiza no se puede iniciar:"},
+        {"no tool", nullptr,
+         "El análisis de la marca ha fallado: no se ha podido poner en marcha la herramienta analiza (no se puede "
+         "iniciar:"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -439,6 +520,7 @@ TEST(Analisis, AFailingToolIsOneMessageAndTheEarlierResultsStay)
         Analizar(f);
         ASSERT_EQ(b.mensajes.textos.size(), 1) << Mensajes(b);
         EXPECT_TRUE(b.mensajes.textos[0].contains(QString::fromUtf8(c.mensaje))) << Mensajes(b);
+        EXPECT_FALSE(b.mensajes.textos[0].contains("estado")) << "in words, not a status";
         EXPECT_EQ(Pantalla(f), antes);
         EXPECT_TRUE(f->Analizar->isEnabled());
         EXPECT_TRUE(f->Guardar->isEnabled());
@@ -595,18 +677,24 @@ TEST(Analisis, GuardarWritesTheTableAndBothChartsAsPngAndSvg)
         EXPECT_TRUE(texto.contains(QString(nombre) == "_jpeg" ? "Calidad JPEG" : "Razón de compresión JPEG 2000"));
     }
 
-    // Again: "No" writes nothing; "Sí" to each replaces all five.
+    // Again: one question lists the five files; "No" writes nothing, "Sí"
+    // replaces them all.
     const QStringList antes = Inventario(b.carpeta.Usuario(""));
     b.dialogo.respuestas.enqueue(base + ".csv");
     b.preguntas.respuestas.enqueue(false);
     f->Guardar->click();
-    EXPECT_EQ(b.preguntas.textos, QStringList{"El fichero \"" + base + ".csv\" ya existe. ¿Reemplazarlo?"});
+    const QString todos = QStringList{base + ".csv", base + "_jpeg.png", base + "_jpeg.svg", base + "_jp2.png",
+                                      base + "_jp2.svg"}.join('\n');
+    EXPECT_EQ(b.preguntas.textos, QStringList{"Ya existen estos ficheros:\n\n" + todos + "\n\n¿Reemplazarlos todos?"});
     EXPECT_EQ(Inventario(b.carpeta.Usuario("")), antes);
     QFile::remove(base + "_jp2.svg");
+    b.preguntas.textos.clear();
     b.dialogo.respuestas.enqueue(base + ".csv");
-    for (int i = 0; i < 4; ++i)
-        b.preguntas.respuestas.enqueue(true);
+    b.preguntas.respuestas.enqueue(true);
     f->Guardar->click();
+    EXPECT_EQ(b.preguntas.textos.size(), 1) << "one question for the four there";
+    EXPECT_FALSE(b.preguntas.textos.value(0).contains("_jp2.svg"));
+    EXPECT_TRUE(b.preguntas.respuestas.isEmpty());
     EXPECT_TRUE(QFile::exists(base + "_jp2.svg"));
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
     // A command under the wait cursor; its dialogs and questions have the arrow.

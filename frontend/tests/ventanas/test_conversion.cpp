@@ -255,3 +255,79 @@ TEST(Conversion, AJp2ThatCannotBeConvertedForDisplayLeavesTheWindowAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// A result never outlives what it came from: choosing another conversion
+// empties the result side; the title names what is converted, PNG too.
+TEST(Conversion, TheResultGoesWhenTheOperationChangesAndTheTitleNamesTheInput)
+{
+    Banco b;
+    const QString bmp = EscribirBmp(b.carpeta.Usuario("uno.bmp"), 40, 30);
+    const QString png = b.carpeta.Usuario("dos.png");
+    ASSERT_TRUE(Leer(EscribirBmp(b.carpeta.Usuario("modelo.bmp"), 30, 20)).save(png, "PNG"));
+
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    EXPECT_EQ(f->Caption(), "Convertir BMP en JPG");
+    Abrir(b, png);
+    EXPECT_EQ(f->Caption(), "Convertir PNG en JPG");
+    Convertir(b);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+    ASSERT_TRUE(f->Picture2->isVisibleTo(f));
+
+    // Another operation, and then another input: the earlier result is gone at once.
+    b.Menu(b.mdi->mnuItemBMPToJ2K);
+    EXPECT_EQ(f->Caption(), "Convertir BMP en JP2");
+    EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+    EXPECT_FALSE(f->Label2->isVisibleTo(f));
+    EXPECT_TRUE(f->Label2->text().isEmpty());
+    Abrir(b, bmp);
+    EXPECT_EQ(f->Caption(), "Convertir BMP en JP2");
+    EXPECT_FALSE(f->Picture2->isVisibleTo(f));
+    EXPECT_EQ(f->Picture1->Fichero(), bmp);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+}
+
+// A JPEG cut short is still decoded, its missing part of one colour: it is
+// shown with a message that says it is damaged, and so is its conversion,
+// with convertir's own warning.
+TEST(Conversion, ATruncatedJpegIsShownAndConvertedWithTheDamageMessage)
+{
+    if (!CarpetaAplicacion::Real("convertir"))
+        GTEST_SKIP() << "convertir is not part of this build";
+    Banco b;
+    const QString jpg = b.carpeta.Usuario("cortada.jpg");
+    ::Convertir(b.carpeta, 1, EscribirTextura(b.carpeta.Usuario("entera.bmp"), 160, 120), jpg);
+    QFile f(jpg);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    f.close();
+
+    b.Menu(b.mdi->mnuItemJPGToBMP);
+    FormConvertir1* v = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Abrir(b, jpg);
+    ASSERT_EQ(b.mensajes.textos.size(), 1) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(b.mensajes.textos[0].startsWith("La imagen \"" + jpg + "\" está dañada o incompleta"));
+    EXPECT_TRUE(b.mensajes.textos[0].contains("Mensaje del decodificador:"));
+    EXPECT_TRUE(v->Picture1->isVisibleTo(v));
+    EXPECT_EQ(v->Picture1->size(), QSize(160, 120));
+
+    Convertir(b);
+    ASSERT_EQ(b.mensajes.textos.size(), 2) << b.mensajes.textos.join("\n").toStdString();
+    EXPECT_TRUE(b.mensajes.textos[1].startsWith("La imagen \"" + jpg + "\" está dañada o incompleta"));
+    EXPECT_TRUE(b.mensajes.textos[1].contains("Premature end of JPEG file")) << b.mensajes.textos[1].toStdString();
+    EXPECT_TRUE(v->Picture2->isVisibleTo(v));
+    EXPECT_EQ(Leer(b.carpeta.Usuario("cortada.bmp")).size(), QSize(160, 120));
+
+    // A whole JPEG says nothing.
+    b.mensajes.textos.clear();
+    b.Menu(b.mdi->mnuItemCerrar);
+    const QString entera = b.carpeta.Usuario("entera.jpg");
+    ::Convertir(b.carpeta, 1, b.carpeta.Usuario("entera.bmp"), entera);
+    Abrir(b, entera);
+    Convertir(b);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+}
+
+} // namespace

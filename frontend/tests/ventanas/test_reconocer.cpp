@@ -209,8 +209,8 @@ void ComprobarPaso(FormPasosDesmarcar* p, int paso)
          true, false},
         {{"bloque3e.txt", "bloque2e.txt", "zig0e.txt", "zig1e.txt", "", "", "", ""}, {im, io, zo, zm}, true, false},
         {{"", "", "", "", "zig0e.txt", "zig1e.txt", "mbloquee.txt", ""},
-         {zo, zm, "Marca extraida del bloque central de la imagen marcada"}, false, true},
-        {{"", "", "", "", "", "", "", "formula.txt"}, {QStringLiteral("FORMULA DE COMPROBACIÓN DE LA MARCA")}, false,
+         {zo, zm, "Marca extraída del bloque central de la imagen marcada"}, false, true},
+        {{"", "", "", "", "", "", "", "formula.txt"}, {QStringLiteral("FÓRMULA DE COMPROBACIÓN DE LA MARCA")}, false,
          false},
         {{"", "", "", "", "", "", "", "res.txt"}, {"RESULTADOS"}, false, false},
     };
@@ -231,8 +231,11 @@ void ComprobarPaso(FormPasosDesmarcar* p, int paso)
     }
     EXPECT_EQ(p->Label14->isVisibleTo(p), e.flechas);
     EXPECT_EQ(p->Label15->isVisibleTo(p), e.flechas);
-    EXPECT_EQ(p->Label9->isVisibleTo(p), e.signos);
+    // No sum of the zigzags: no sign between them, an arrow to the mark.
+    EXPECT_FALSE(p->Label9->isVisibleTo(p));
     EXPECT_EQ(p->Label10->isVisibleTo(p), e.signos);
+    if (e.signos)
+        EXPECT_EQ(p->Label10->text(), "=>");
 }
 
 TEST(PasosDesmarcar, StepsShowTheirFilesAndTheCounterRepeatsAtBothEnds)
@@ -330,7 +333,9 @@ TEST(PasosDesmarcar, TheFormulaFitsTheCentreBox)
     EXPECT_EQ(caja->verticalScrollBar()->maximum(), 0) << "lines below the box's edge";
 }
 
-TEST(PasosDesmarcar, ClosingDeletesTheDetectorsOutputAndHidesTheResultButtons)
+// Closing the viewer keeps the recognition's results while its window is
+// open: "Ver Resultados" and "Por Pasos" show them again.
+TEST(PasosDesmarcar, ClosingKeepsTheResultsForVerResultadosAndPorPasos)
 {
     Banco b;
     FormPasosDesmarcar* p = PorPasos(b);
@@ -340,13 +345,25 @@ TEST(PasosDesmarcar, ClosingDeletesTheDetectorsOutputAndHidesTheResultButtons)
 
     EXPECT_EQ(Visor(b), nullptr);
     EXPECT_TRUE(f->Visible());
-    EXPECT_FALSE(f->Command5->isVisibleTo(f));
-    EXPECT_FALSE(f->Command6->isVisibleTo(f));
+    EXPECT_TRUE(f->Command5->isVisibleTo(f));
+    EXPECT_TRUE(f->Command6->isVisibleTo(f));
     EXPECT_TRUE(f->Command3->isVisibleTo(f)) << "the three files are still chosen";
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     EXPECT_EQ(b.estado().pasoDesmarcar, 1);
     for (const QString& fichero : kFicherosDetector)
-        EXPECT_FALSE(QFile::exists(b.Trabajo(fichero))) << fichero.toStdString();
+        EXPECT_TRUE(QFile::exists(b.Trabajo(fichero))) << fichero.toStdString();
+
+    b.Asentar();
+    f->Command5->click();  // "Ver Resultados": the statistics step
+    p = Visor(b);
+    ASSERT_NE(p, nullptr);
+    ComprobarPaso(p, 5);
+    p->Command1->click();
+    b.Asentar();
+    f->Command6->click();  // "Por Pasos"
+    ASSERT_NE(Visor(b), nullptr);
+    ComprobarPaso(Visor(b), 1);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
     EXPECT_TRUE(QFile::exists(b.carpeta.Auxiliar("formula.txt")));
 }
 

@@ -138,6 +138,33 @@ TEST(Teclado, AConversionFromTheKeyboardAlone)
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }
 
+// Ctrl+O is Archivo > Abrir (only while it is enabled) and Ctrl+Q Archivo >
+// Salir, from inside a work window too.
+TEST(Teclado, CtrlOOpensAFileAndCtrlQLeaves)
+{
+    Banco b;
+    EXPECT_EQ(b.mdi->mnuItemAbrir->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(b.mdi->mnuItemSalir->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const QString bmp = EscribirBmp(b.carpeta.Usuario("foto.bmp"), 24, 16);
+    b.Menu(b.mdi->mnuItemBMPtoJPG);
+    FormConvertir1* f = b.mdi->ventanas.SiCargada<FormConvertir1>();
+    Activar(b);
+    b.dialogo.respuestas.enqueue(bmp);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(b.dialogo.respuestas.isEmpty()) << "the dialog was shown";
+    EXPECT_TRUE(f->Picture1->isVisibleTo(f));
+    EXPECT_EQ(b.estado().CommonDialog1.FileName, bmp);
+    // Abrir is disabled now: Ctrl+O shows no dialog.
+    const qsizetype dialogos = b.dialogo.filtros.size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(b.dialogo.filtros.size(), dialogos);
+
+    EXPECT_EQ(b.terminado, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(b.terminado, 1);
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+}
+
 // The focused button is framed in the highlight colour, where the platform's
 // own style draws at most a faint line.
 TEST(Teclado, TheFocusedButtonHasAFrameThatIsSeen)

@@ -3,6 +3,7 @@
 #include "Apoyo.h"
 #include "Controles.h"
 #include "Ejecutor.h"
+#include "FormAnalisis.h"
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormImagen.h"
@@ -11,13 +12,17 @@
 #include "FormPasosDesmarcar.h"
 #include "FormSalida.h"
 #include "Twips.h"
+#include <QAccessible>
 #include <QApplication>
+#include <QScrollBar>
 #include <QDropEvent>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -390,7 +395,9 @@ TEST(Abrir, OutputPathDropsFourCharactersAndAddsTheTargetExtension)
     }
 }
 
-TEST(Abrir, PicturesAreCutTo5000TwipsHeightThenWidthAndTheWindowsLayoutIsInTwips)
+// A picture larger than 5000 twips is shrunk whole into that square, its
+// aspect kept.
+TEST(Abrir, PicturesAreFittedInto5000TwipsAndTheWindowsLayoutIsInTwips)
 {
     Banco b;
     b.Menu(b.mdi->mnuItemBMPtoJPG);
@@ -407,11 +414,14 @@ TEST(Abrir, PicturesAreCutTo5000TwipsHeightThenWidthAndTheWindowsLayoutIsInTwips
     EXPECT_TRUE(f->Label1->font().bold());
 
     Abrir(b, EscribirBmp(b.carpeta.Usuario("alta.bmp"), 300, 500));
-    EXPECT_EQ(f->Picture1->size(), QSize(300, 333));
+    EXPECT_NEAR(f->Picture1->width(), 200, 1);
+    EXPECT_EQ(f->Picture1->height(), 333);
     EXPECT_EQ(f->Picture1->Height(), 4995);
+    EXPECT_EQ(f->Picture1->pixmap().size(), f->Picture1->size());
     b.Menu(b.mdi->mnuItemCerrar);
     Abrir(b, EscribirBmp(b.carpeta.Usuario("ancha.bmp"), 500, 40));
-    EXPECT_EQ(f->Picture1->size(), QSize(333, 40));
+    EXPECT_EQ(f->Picture1->width(), 333);
+    EXPECT_NEAR(f->Picture1->height(), 27, 1);
     EXPECT_TRUE(f->Picture1->isVisibleTo(f));
     EXPECT_TRUE(f->Label1->isVisibleTo(f));
     EXPECT_TRUE(f->Command1->isVisibleTo(f));
@@ -627,6 +637,85 @@ TEST(Accesibilidad, PictureAndTextBoxesTakeTheirCaptions)
             if (dynamic_cast<CajaImagen*>(w) || dynamic_cast<CajaTexto*>(w) || dynamic_cast<VistaTexto*>(w))
                 nombres << NombreLeido(w);
         EXPECT_EQ(nombres, c.nombres);
+    }
+}
+
+// The mark file's view lays out only the lines in sight; a screen reader is
+// given those as a read-only text box's text, and the line count.
+TEST(Accesibilidad, TheMarkViewGivesTheLinesInSightAsTextAndItsLineCount)
+{
+    Banco b;
+    b.Menu(b.mdi->MnuItemDesmarcarJPG);
+    FormDesmarcar* f = b.mdi->ventanas.SiCargada<FormDesmarcar>();
+    QByteArray marca;
+    for (int i = 1; i <= 5000; ++i)
+        marca += "linea " + QByteArray::number(i) + " 0.5 -0.25 \r\n";
+    Crear(b.carpeta.Usuario("marca.txt"), marca);
+    b.dialogo.respuestas.enqueue(b.carpeta.Usuario("marca.txt"));
+    f->Command4->click();
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();
+
+    VistaTexto* vista = f->Text1;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(vista);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::EditableText);
+    EXPECT_TRUE(a->state().readOnly);
+    EXPECT_TRUE(a->state().multiLine);
+    EXPECT_EQ(a->text(QAccessible::Name), "BLOQUE DE LA IMAGEN MARCADA");
+    QAccessibleTextInterface* t = a->textInterface();
+    ASSERT_NE(t, nullptr);
+    const int enVista = vista->LineasEnVista();
+    ASSERT_GT(enVista, 3);
+    QStringList esperadas;
+    for (int i = 1; i <= enVista; ++i)
+        esperadas << QStringLiteral("linea %1 0.5 -0.25 ").arg(i);
+    EXPECT_EQ(t->characterCount(), esperadas.join(u'\n').size());
+    EXPECT_EQ(t->text(0, t->characterCount()), esperadas.join(u'\n'));
+    EXPECT_TRUE(a->text(QAccessible::Description).startsWith(QStringLiteral("5000 líneas")))
+        << a->text(QAccessible::Description).toStdString();
+
+    // Scrolled: the lines now in sight.
+    vista->verticalScrollBar()->setValue(2999);
+    EXPECT_TRUE(t->text(0, t->characterCount()).startsWith("linea 3000 0.5"));
+    EXPECT_TRUE(a->text(QAccessible::Description).contains(QStringLiteral("de la 3000 a la")));
+}
+
+// On a small screen (1366 x 768) and at twice the scale on 1920 x 1080 (960 x
+// 540 of the program's pixels), the analysis window and the steps viewers fit
+// the area and scroll as a whole: every button can be brought into sight
+// whole, and the block map's legend shows whole.
+TEST(PantallaPequena, EveryButtonOfTheAnalysisAndTheStepsViewersCanBeReached)
+{
+    for (const QSize pantalla : {QSize(1366, 768), QSize(960, 540)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(pantalla.width()).arg(pantalla.height()).toStdString());
+        Banco b;
+        b.mdi->showNormal();
+        b.mdi->resize(pantalla);
+        QCoreApplication::processEvents();
+        ASSERT_LT(b.mdi->area->viewport()->height(), TwipsAPixeles(FormAnalisis::kDisenoTwips.height()));
+        for (const Ventana v : {Ventana::Analisis, Ventana::MostrarPasos, Ventana::PasosDesmarcar}) {
+            Formulario* f = b.mdi->ventanas.Cargar(v);
+            SCOPED_TRACE(f->Caption().toStdString());
+            f->Show();
+            QCoreApplication::processEvents();
+            QMdiSubWindow* marco = f->Marco();
+            EXPECT_TRUE(b.mdi->area->viewport()->rect().contains(marco->geometry()))
+                << "the window fits the area";
+            auto* desplazamiento = qobject_cast<QScrollArea*>(marco->widget());
+            ASSERT_NE(desplazamiento, nullptr);
+            for (QPushButton* boton : f->findChildren<QPushButton*>()) {
+                SCOPED_TRACE(NombreLeido(boton).toStdString());
+                EXPECT_TRUE(f->rect().contains(boton->geometry())) << "inside the window, which scrolls";
+                if (!boton->isVisibleTo(f))
+                    continue;
+                desplazamiento->ensureWidgetVisible(boton, 0, 0);
+                const QRect sitio(boton->mapTo(desplazamiento->viewport(), QPoint(0, 0)), boton->size());
+                EXPECT_TRUE(desplazamiento->viewport()->rect().contains(sitio)) << "brought into sight whole";
+            }
+            if (auto* analisis = dynamic_cast<FormAnalisis*>(f))
+                EXPECT_GE(analisis->Leyenda->height(), analisis->Leyenda->heightForWidth(analisis->Leyenda->width()));
+            b.mdi->ventanas.Descargar(v);
+        }
     }
 }
 
