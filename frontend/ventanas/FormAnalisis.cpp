@@ -64,8 +64,7 @@ QLabel* Etiqueta(const QString& texto, QWidget* padre)
 }
 
 // The legend of the block map: its three colours, as analiza paints them
-// (blue, orange and grey, which colour-blind readers tell apart). A colour and
-// its words never part; the three wrap as a whole where the box is narrow.
+// (blue, orange and grey, which colour-blind readers tell apart).
 QString LeyendaMapa()
 {
     const auto muestra = [](const char* color, const char* texto) {
@@ -223,16 +222,17 @@ void FormAnalisis::CrearControles()
         b->setMinimumWidth(TwipsAPixeles(1800));
     arriba->addLayout(acciones);
     raiz->addLayout(arriba);
-    // Over the results of the run before, while a new one goes on.
+    // Over the results of the run before while a new one goes on; placed
+    // over them when shown, it takes no room of its own.
     Anteriores = new QLabel(QStringLiteral("Resultados anteriores (se está haciendo un análisis nuevo)"), this);
     QFont negrita = Anteriores->font();
     negrita.setBold(true);
+    negrita.setPointSizeF(negrita.pointSizeF() * 1.25);
     Anteriores->setFont(negrita);
-    QSizePolicy guardarSitio = Anteriores->sizePolicy();
-    guardarSitio.setRetainSizeWhenHidden(true);
-    Anteriores->setSizePolicy(guardarSitio);
+    Anteriores->setAutoFillBackground(true);
+    Anteriores->setFrameShape(QFrame::Box);
+    Anteriores->setMargin(4);
     Anteriores->hide();
-    raiz->addWidget(Anteriores);
     // The commands that hold the window run under the wait cursor; "Cancelar"
     // acts at once, the run going on in the background.
     connect(Analizar, &QPushButton::clicked, this, ConEspera(this, [this] { Iniciar(); }));
@@ -305,10 +305,10 @@ void FormAnalisis::CrearControles()
     auto* leyenda = new QLabel(LeyendaMapa(), this);
     leyenda->setTextFormat(Qt::RichText);
     leyenda->setAccessibleName(QStringLiteral("Leyenda del mapa de bloques"));
-    leyenda->setWordWrap(true);
-    leyenda->setFixedWidth(caja.width());
-    leyenda->setMinimumHeight(leyenda->heightForWidth(caja.width()));
+    // On one line, never cut: its column is at least as wide, and a window
+    // narrower than that scrolls.
     leyenda->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    leyenda->setMinimumSize(leyenda->sizeHint());
     Leyenda = leyenda;
     for (int i = 0; i < 3; ++i) {
         auto* columna = new QVBoxLayout;
@@ -320,7 +320,7 @@ void FormAnalisis::CrearControles()
         columna->addWidget(titulos[i]);
         columna->addWidget(imagenes[i], 0, Qt::AlignHCenter);
         if (i == 2)
-            columna->addWidget(leyenda, 0, Qt::AlignHCenter);
+            columna->addWidget(leyenda);
         else
             columna->addSpacing(leyenda->sizeHint().height());
         abajo->addLayout(columna);
@@ -482,8 +482,7 @@ void FormAnalisis::Iniciar()
     progresoMaximo_ = Progreso->maximum();
     progresoValor_ = Progreso->value();
     progresoFormato_ = Progreso->format();
-    Progreso->setRange(0, 0);  // busy until the tool counts its copies
-    Progreso->setFormat(QStringLiteral("Preparando el análisis..."));
+    Etapa(QStringLiteral("Preparando el análisis..."));
     setCursor(Qt::WaitCursor);
     Atenuar(true);
     ActualizarBotones();
@@ -502,10 +501,16 @@ void FormAnalisis::Iniciar()
 // copy is analysed (some 18 seconds for a 4096 x 4096 pair).
 void FormAnalisis::AlEmpezarPaso(int paso, bool conversion)
 {
-    Progreso->setRange(0, 0);
-    Progreso->setFormat(conversion && paso == 0
-                            ? QStringLiteral("Convirtiendo la imagen original JPEG 2000...")
-                            : QStringLiteral("Leyendo las imágenes y analizando el par..."));
+    Etapa(conversion && paso == 0 ? QStringLiteral("Convirtiendo la imagen original JPEG 2000...")
+                                  : QStringLiteral("Leyendo las imágenes y analizando el par..."));
+}
+
+// A stage without a count: its name on an empty bar (a busy bar shows no text).
+void FormAnalisis::Etapa(const QString& nombre)
+{
+    Progreso->setRange(0, 1);
+    Progreso->setValue(0);
+    Progreso->setFormat(nombre);
 }
 
 void FormAnalisis::AlProgresar(int k, int n)
@@ -530,6 +535,13 @@ void FormAnalisis::Atenuar(bool atenuar)
         } else {
             w->setGraphicsEffect(nullptr);
         }
+    }
+    if (atenuar) {
+        // Centred over the verdicts and the charts, at their top.
+        Anteriores->adjustSize();
+        const QWidget* arriba = VeredictoInversa->parentWidget();
+        Anteriores->move((width() - Anteriores->width()) / 2, arriba->geometry().top() + 4);
+        Anteriores->raise();
     }
     Anteriores->setVisible(atenuar);
 }
@@ -558,8 +570,7 @@ void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
                                     EsJpeg2000(rutas_[0]) ? carpeta + "/" + kOriginal : rutas_[0]};
     const QSize caja = TamanoImagenes();
     const QByteArray resumen = r.salida;
-    Progreso->setRange(0, 0);
-    Progreso->setFormat(QStringLiteral("Leyendo los resultados..."));
+    Etapa(QStringLiteral("Leyendo los resultados..."));
     carga_ = new QFutureWatcher<Carga>(this);
     connect(carga_, &QFutureWatcherBase::finished, this, [this, ficheros] { AlCargarResultados(ficheros.original); });
     carga_->setFuture(QtConcurrent::run([ficheros, resumen, caja] {

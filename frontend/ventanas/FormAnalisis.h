@@ -98,6 +98,7 @@ private:
     void Iniciar();
     void AlProgresar(int k, int n);
     void AlEmpezarPaso(int paso, bool conversion);
+    void Etapa(const QString& nombre);
     // Dims the results on screen (a new run goes on), or shows them plainly again.
     void Atenuar(bool atenuar);
     void AlTerminar(const EjecucionAsincrona::Resultado& r);

@@ -11,17 +11,27 @@ namespace {
 
 // What a window that scrolls sits in: no frame of its own, and the size its
 // window asks for (a scroll area asks for no more than a few dozen lines).
+// The window takes the area's size, but never less than its design: below
+// that it scrolls as a whole. (A resizable scroll area would also make it as
+// tall as its wrapped labels would like, taller than its design.)
 class Desplazamiento : public QScrollArea {
 public:
     explicit Desplazamiento(Formulario* f)
     {
         setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        // Smaller than its design, the window scrolls as a whole.
+        setWidgetResizable(false);
         f->setMinimumSize(f->sizeHint().expandedTo(f->minimumSizeHint()));
         setWidget(f);
     }
     QSize sizeHint() const override { return widget()->sizeHint(); }
+
+protected:
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            widget()->resize(viewport()->size().expandedTo(widget()->minimumSize()));
+        return QScrollArea::viewportEvent(e);
+    }
 };
 
 // The frame of a child window. The system close command goes through the

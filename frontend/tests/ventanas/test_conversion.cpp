@@ -298,7 +298,8 @@ TEST(Conversion, ATruncatedJpegIsShownAndConvertedWithTheDamageMessage)
         GTEST_SKIP() << "convertir is not part of this build";
     Banco b;
     const QString jpg = b.carpeta.Usuario("cortada.jpg");
-    ::Convertir(b.carpeta, 1, EscribirTextura(b.carpeta.Usuario("entera.bmp"), 160, 120), jpg);
+    const QString fuente = EscribirTextura(b.carpeta.Usuario("fuente.bmp"), 160, 120);
+    ::Convertir(b.carpeta, 1, fuente, jpg);
     QFile f(jpg);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.resize(f.size() / 2));
@@ -324,7 +325,7 @@ TEST(Conversion, ATruncatedJpegIsShownAndConvertedWithTheDamageMessage)
     b.mensajes.textos.clear();
     b.Menu(b.mdi->mnuItemCerrar);
     const QString entera = b.carpeta.Usuario("entera.jpg");
-    ::Convertir(b.carpeta, 1, b.carpeta.Usuario("entera.bmp"), entera);
+    ::Convertir(b.carpeta, 1, fuente, entera);
     Abrir(b, entera);
     Convertir(b);
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << b.mensajes.textos.join("\n").toStdString();

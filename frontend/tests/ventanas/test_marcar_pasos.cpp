@@ -56,11 +56,11 @@ QString EscribirJpg(const QString& ruta, int ancho, int alto)
     return ruta;
 }
 
-const QString kBloque0 = "Bloque central antes de aplicar ningun cambio";
+const QString kBloque0 = "Bloque central antes de aplicar ningún cambio";
 const QString kBloque1 = "Bloque central obtenido aplicando la TDC al anterior";
 const QString kZig0 = "Zigzag del bloque central antes de insertar la marca";
 const QString kMarca = "Marca a insertar en el bloque central";
-const QString kZig1 = "Zigzag del bloque central despues de insertar la marca";
+const QString kZig1 = "Zigzag del bloque central después de insertar la marca";
 const QString kBloque2 = "Bloque central obtenido aplicando la marca al anterior";
 const QString kBloque3 = "Bloque central obtenido aplicando la ITDC al anterior";
 
@@ -88,7 +88,7 @@ const PasoEsperado kPasos[7] = {
     {" Reintegrar el zigzag en el bloque", " Una vez marcados", {kZig1, "zig1i.txt"}, {},
      {kBloque1, "bloque1i.txt"}, {kBloque2, "bloque2i.txt"},
      {"Label5", "Text2", "Label6", "Text1", "Label10", "Label7", "Text3"}},
-    {" Aplicar la ITDC", " La ITDC no es mas que", {}, {kBloque2, "bloque2i.txt"}, {}, {kBloque3, "bloque3i.txt"},
+    {" Aplicar la ITDC", " La ITDC no es más que", {}, {kBloque2, "bloque2i.txt"}, {}, {kBloque3, "bloque3i.txt"},
      {"Label15", "Text4", "Label10", "Label7", "Text3"}},
     {" Resultado de aplicar la marca", " Tras realizar todos los pasos intermedios obtenemos la imagen marcada.", {},
      {}, {}, {}, {"Label8", "Picture1", "Label9", "Picture2"}},
@@ -151,7 +151,7 @@ TEST(MostrarPasos, JpgMarksOnLoadThenWalksTheSevenStepsWithTheCounterEdges)
               Contenido(b.Trabajo("mtotal.txt")) + "\r\n");
     EXPECT_EQ(f->Label2->text(), "PASO 0");
     EXPECT_TRUE(f->Label1->isVisibleTo(f));
-    EXPECT_TRUE(f->Label1->text().startsWith("A continuación, vamos a ver como se realiza"));
+    EXPECT_TRUE(f->Label1->text().startsWith("A continuación vamos a ver cómo se realiza"));
     EXPECT_EQ(f->Picture1->size(), QSize(64, 40));
     EXPECT_EQ(Botones(f), (QStringList{"Al Principio", "Siguiente", "Al Final", "Salir"}));
 

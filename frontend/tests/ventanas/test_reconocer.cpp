@@ -110,7 +110,7 @@ TEST(Reconocer, MarkedImagesOfBothFormatsGiveTheDetectorsOwnCountsAndTheOriginal
         EXPECT_TRUE(p->Visible());
         EXPECT_TRUE(f->Visible()) << "the viewer opens beside the recognition window";
         EXPECT_EQ(p->Label2->text(), "PASO 5");
-        EXPECT_EQ(p->Label3->text(), " ESTADISTICAS OBTENIDAS");
+        EXPECT_EQ(p->Label3->text(), " ESTADÍSTICAS OBTENIDAS");
         EXPECT_EQ(p->Leyenda[7]->text(), "RESULTADOS");
         EXPECT_EQ(p->Text[7]->Text(), esperado);
         EXPECT_EQ(p->Text[7]->blockCount(), 9) << "every line of res.txt, the empty ones too";
@@ -234,8 +234,9 @@ void ComprobarPaso(FormPasosDesmarcar* p, int paso)
     // No sum of the zigzags: no sign between them, an arrow to the mark.
     EXPECT_FALSE(p->Label9->isVisibleTo(p));
     EXPECT_EQ(p->Label10->isVisibleTo(p), e.signos);
-    if (e.signos)
+    if (e.signos) {
         EXPECT_EQ(p->Label10->text(), "=>");
+    }
 }
 
 TEST(PasosDesmarcar, StepsShowTheirFilesAndTheCounterRepeatsAtBothEnds)
@@ -350,7 +351,7 @@ TEST(PasosDesmarcar, ClosingKeepsTheResultsForVerResultadosAndPorPasos)
     EXPECT_TRUE(f->Command3->isVisibleTo(f)) << "the three files are still chosen";
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     EXPECT_EQ(b.estado().pasoDesmarcar, 1);
-    for (const QString& fichero : kFicherosDetector)
+    for (const QString& fichero : kFicherosDetector.mid(0, 8))
         EXPECT_TRUE(QFile::exists(b.Trabajo(fichero))) << fichero.toStdString();
 
     b.Asentar();

@@ -4,6 +4,7 @@
 #include "Apoyo.h"
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {

@@ -31,7 +31,13 @@ namespace {
 void Arbol(QWidget* menu, int nivel, QStringList& salida)
 {
     for (QAction* a : menu->actions()) {
-        EXPECT_TRUE(a->shortcut().isEmpty());
+        // Ctrl+O and Ctrl+Q are the only shortcuts (F10 and the mnemonics aside).
+        if (a->text() == "&Abrir")
+            EXPECT_EQ(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+        else if (a->text() == "&Salir")
+            EXPECT_EQ(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        else
+            EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
         EXPECT_FALSE(a->isCheckable());
         salida << QString(nivel * 2, ' ') + NombreLeido(menu, a) + (a->isEnabled() ? "" : " [inactivo]");
         if (a->menu())
@@ -287,10 +293,14 @@ TEST(MainWindow, StepViewersCloseWithTheirStepAndCleanTheAuxiliaryFolder)
     EXPECT_EQ(b.mdi->Caption(), "Ridaver QVE");
     EXPECT_TRUE(b.estado().CommonDialog1.FileName.isEmpty());
     EXPECT_EQ(b.estado().pasoDesmarcar, 1);
+    // The recognition window is open: its results stay, to be seen again;
+    // they go with it.
+    for (const QString f : {"res.txt", "derror.txt", "out.bmp", "mtotal.txt", "zig1e.txt", "bloque0e.txt"})
+        EXPECT_TRUE(QFile::exists(b.Trabajo(f))) << f.toStdString();
+    b.Menu(b.mdi->MnuItemJPGPasos);
     for (const QString f : {"res.txt", "derror.txt", "out.bmp", "mtotal.txt", "zig1e.txt", "bloque0e.txt"})
         EXPECT_FALSE(QFile::exists(b.Trabajo(f))) << f.toStdString();
 
-    b.Menu(b.mdi->MnuItemJPGPasos);
     Crear(b.Trabajo("param.txt"));
     b.mdi->ventanas.SiCargada<FormMostrarPasos>()->Marco()->close();
     EXPECT_TRUE(Cargadas(b).isEmpty());
@@ -468,8 +478,8 @@ TEST(Indicaciones, AnEmptyWorkWindowSaysWhatToDoNext)
         QAction* MDIForm1::*accion;
         const char* indicacion;
     } casos[] = {
-        {&MDIForm1::mnuItemBMPtoJPG, "Archivo > Abrir: elija la imagen BMP que quiere convertir en JPG, o arrástrela aquí."},
-        {&MDIForm1::mnuItemBMPToJ2K, "Archivo > Abrir: elija la imagen BMP que quiere convertir en JP2, o arrástrela aquí."},
+        {&MDIForm1::mnuItemBMPtoJPG, "Archivo > Abrir: elija la imagen BMP o PNG que quiere convertir en JPG, o arrástrela aquí."},
+        {&MDIForm1::mnuItemBMPToJ2K, "Archivo > Abrir: elija la imagen BMP o PNG que quiere convertir en JP2, o arrástrela aquí."},
         {&MDIForm1::mnuItemJPGToBMP, "Archivo > Abrir: elija la imagen JPG que quiere convertir en BMP, o arrástrela aquí."},
         {&MDIForm1::mnuItemJ2KToBMP, "Archivo > Abrir: elija la imagen JP2 que quiere convertir en BMP, o arrástrela aquí."},
         {&MDIForm1::MnuItemJPGUnaVez, "Archivo > Abrir: elija la imagen JPG que quiere marcar, o arrástrela aquí."},
@@ -690,7 +700,8 @@ TEST(PantallaPequena, EveryButtonOfTheAnalysisAndTheStepsViewersCanBeReached)
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(pantalla.width()).arg(pantalla.height()).toStdString());
         Banco b;
         b.mdi->showNormal();
-        b.mdi->resize(pantalla);
+        // The main window maximised on such a screen: less a panel and its own title bar.
+        b.mdi->resize(pantalla - QSize(0, 70));
         QCoreApplication::processEvents();
         ASSERT_LT(b.mdi->area->viewport()->height(), TwipsAPixeles(FormAnalisis::kDisenoTwips.height()));
         for (const Ventana v : {Ventana::Analisis, Ventana::MostrarPasos, Ventana::PasosDesmarcar}) {
@@ -712,8 +723,9 @@ TEST(PantallaPequena, EveryButtonOfTheAnalysisAndTheStepsViewersCanBeReached)
                 const QRect sitio(boton->mapTo(desplazamiento->viewport(), QPoint(0, 0)), boton->size());
                 EXPECT_TRUE(desplazamiento->viewport()->rect().contains(sitio)) << "brought into sight whole";
             }
-            if (auto* analisis = dynamic_cast<FormAnalisis*>(f))
+            if (auto* analisis = dynamic_cast<FormAnalisis*>(f)) {
                 EXPECT_GE(analisis->Leyenda->height(), analisis->Leyenda->heightForWidth(analisis->Leyenda->width()));
+            }
             b.mdi->ventanas.Descargar(v);
         }
     }
