@@ -7,6 +7,7 @@
 #include "GraficoRobustez.h"
 #include "Reemplazar.h"
 #include "Twips.h"
+#include <QChart>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -327,7 +328,7 @@ void FormAnalisis::CrearControles()
     }
     raiz->addLayout(abajo);
     // What dims while a new run goes on.
-    resultados_ = {Original, Diferencia, Mapa, leyenda, Graficos, PsnrColor->parentWidget(),
+    resultados_ = {Original, Diferencia, Mapa, leyenda, PsnrColor->parentWidget(),
                    VeredictoInversa->parentWidget(), VeredictoDirecta->parentWidget()};
     for (QLabel* t : titulos)
         resultados_ << t;
@@ -536,6 +537,9 @@ void FormAnalisis::Atenuar(bool atenuar)
             w->setGraphicsEffect(nullptr);
         }
     }
+    // A chart is a graphics view, which an effect on the widget does not reach.
+    for (GraficoRobustez* g : {GraficoJpeg, GraficoJp2})
+        g->chart()->setOpacity(atenuar ? 0.35 : 1.0);
     if (atenuar) {
         // Centred over the verdicts and the charts, at their top.
         Anteriores->adjustSize();

@@ -10,6 +10,7 @@
 #include "FormConvertir1.h"
 #include "GraficoRobustez.h"
 #include "Controles.h"
+#include <QChart>
 #include <QAreaSeries>
 #include <QLineSeries>
 #include <QCoreApplication>
@@ -431,18 +432,20 @@ TEST(Analisis, TheStatusNamesEachStageAndTheEarlierResultsAreDimmed)
     EXPECT_EQ(f->Progreso->text(), QStringLiteral("Leyendo las imágenes y analizando el par..."));
     EXPECT_TRUE(f->Anteriores->isVisibleTo(f));
     EXPECT_EQ(f->Anteriores->text().left(21), QStringLiteral("Resultados anteriores"));
-    for (QWidget* w : {static_cast<QWidget*>(f->Original), static_cast<QWidget*>(f->Graficos),
-                       f->VeredictoInversa->parentWidget()}) {
+    for (QWidget* w : {static_cast<QWidget*>(f->Original), f->VeredictoInversa->parentWidget()}) {
         auto* efecto = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
         ASSERT_NE(efecto, nullptr);
         EXPECT_LT(efecto->opacity(), 0.5);
     }
+    EXPECT_LT(f->GraficoJpeg->chart()->opacity(), 0.5);
+    EXPECT_LT(f->GraficoJp2->chart()->opacity(), 0.5);
     ASSERT_TRUE(Esperar([f] { return f->Progreso->value() >= 1; }));
     EXPECT_EQ(f->Progreso->text(), QStringLiteral("Comprimiendo y analizando las copias: 1 de 16"));
     f->Cancelar->click();
     EXPECT_EQ(f->Progreso->text(), "Cancelado");
     EXPECT_FALSE(f->Anteriores->isVisibleTo(f));
-    EXPECT_EQ(f->Graficos->graphicsEffect(), nullptr);
+    EXPECT_EQ(f->Original->graphicsEffect(), nullptr);
+    EXPECT_EQ(f->GraficoJpeg->chart()->opacity(), 1.0);
     EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
 }
 
