@@ -186,8 +186,8 @@ QString CausaLectura(const QString& ruta, QImageReader::ImageReaderError error)
     }
 }
 
-// What the image decoders say while a picture is read on this thread; a
-// picture they read in spite of damage comes with their words. Qt's decoders
+// What the JPEG decoder says while a picture is read on this thread; a
+// picture it reads in spite of damage comes with its words. Qt's decoders
 // speak through its messages, of the category qt.gui.imageio.
 thread_local QStringList* avisosDecodificador = nullptr;
 QtMessageHandler manejadorAnterior = nullptr;
@@ -218,8 +218,11 @@ QImage LeerAvisando(QImageReader& lector, QStringList* avisos)
 // picture read in spite of damage.
 std::optional<QImage> Leer(QImageReader& lector, const QString& ruta, ServicioMensajes& mensajes)
 {
+    // Only the JPEG decoder's words mean damage (the PNG reader warns of
+    // harmless things, such as a colour profile it does not like).
     QStringList avisos;
-    QImage imagen = LeerAvisando(lector, &avisos);
+    const bool jpeg = lector.format() == "jpeg";
+    QImage imagen = LeerAvisando(lector, jpeg ? &avisos : nullptr);
     if (imagen.isNull()) {
         mensajes.MostrarError(QStringLiteral("No se puede mostrar la imagen \"%1\": %2.")
                                   .arg(ruta, CausaLectura(ruta, lector.error())));
