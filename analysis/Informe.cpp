@@ -195,7 +195,7 @@ std::string ResumenPar(const Fila& par, const Contexto& c)
         t += Notas(*d, j, c, "    ");
     }
     if (!c.mapa.empty()) {
-        t += "  Mapa en " + c.mapa + ": verde detectado, rojo no detectado, azul nunca detectable\n";
+        t += "  Mapa en " + c.mapa + ": azul detectado, naranja no detectado, gris nunca detectable\n";
     }
     return t;
 }
