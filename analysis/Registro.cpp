@@ -187,6 +187,21 @@ Transformacion Registro::Estimar(const cv::Mat& copia, bool deAbajoArriba) const
         A = copiaFina.inv() * De(a) * originalFino;
     }
 
+    // A transform that moves no pixel by kNinguna from no transform at all, or
+    // from the bare mirror, is taken as exactly that.
+    const M3 espejo = Espejo(t.espejo, W_, H_);
+    double movido = 0;
+    for (const double x : {0.0, W_ - 1.0}) {
+        for (const double y : {0.0, H_ - 1.0}) {
+            const cv::Vec3d p = A * cv::Vec3d(x, y, 1), q = espejo * cv::Vec3d(x, y, 1);
+            movido = std::max(movido, std::hypot(p[0] - q[0], p[1] - q[1]));
+        }
+    }
+    if (cw == W_ && ch == H_ && movido < kNinguna) {
+        A = espejo;
+    }
+    t.ninguna = A == M3::eye();
+
     // What it is: the mirror taken off, a similarity about the original's centre.
     t.A = A23(A);
     const double cx = (W_ - 1) / 2.0, cy = (H_ - 1) / 2.0;
@@ -195,18 +210,6 @@ Transformacion Registro::Estimar(const cv::Mat& copia, bool deAbajoArriba) const
     const M3 L = Espejo(t.espejo, 1, 1) * A;  // the linear part, mirrored back
     t.escala = std::sqrt(std::fabs(L(0, 0) * L(1, 1) - L(0, 1) * L(1, 0)));
     t.angulo = std::atan2(L(0, 1) - L(1, 0), L(0, 0) + L(1, 1)) * 180 / CV_PI;
-    // No registration when no pixel moves by kNinguna.
-    double movido = 0;
-    for (const double x : {0.0, W_ - 1.0}) {
-        for (const double y : {0.0, H_ - 1.0}) {
-            movido = std::max(movido, std::hypot(A(0, 0) * x + A(0, 1) * y + A(0, 2) - x,
-                                                 A(1, 0) * x + A(1, 1) * y + A(1, 2) - y));
-        }
-    }
-    t.ninguna = cw == W_ && ch == H_ && movido < kNinguna;
-    if (t.ninguna) {
-        t = Transformacion{};
-    }
     return t;
 }
 

@@ -13,9 +13,9 @@
 // enhanced correlation (findTransformECC) started from it; the hypothesis of
 // the highest correlation is then refined the same way at the fine scale (the
 // longer side at most 1024 pixels: the original's own size below that). A
-// transform that moves no pixel of the original by 0.05 pixel or more is
-// taken as none, so a copy that needs no registration is left exactly as it
-// is.
+// transform that moves no pixel of the original by 0.05 pixel or more away
+// from none (or from the bare mirror) is taken as exactly that, so a copy
+// that needs no registration is left exactly as it is (or only mirrored).
 //
 // The copy is then warped back (bilinear) to the original's size; a block of
 // the original counts as covered when all its pixels fall within the copy.

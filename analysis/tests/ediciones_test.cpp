@@ -16,15 +16,18 @@ const char* const kFamilias[] = {"ruido",   "desenfoque",     "mediana", "enfoqu
                                  "desplazamiento", "recorte", "escala",  "rotacion", "volteo",  "filas"};
 
 // analiza's command line with no compression and only the edits given
-// (family -> list); the other families left out.
-std::vector<std::string> SoloEdiciones(std::vector<std::string> orden, const std::map<std::string, std::string>& ediciones)
+// (family -> list); the other families left out. Compressions given in
+// `orden` replace the empty lists that come first.
+std::vector<std::string> SoloEdiciones(const std::vector<std::string>& orden,
+                                       const std::map<std::string, std::string>& ediciones)
 {
-    orden.insert(orden.end(), {"--jpeg", "", "--jp2", ""});
+    std::vector<std::string> todo{"--jpeg", "", "--jp2", ""};
     for (const char* f : kFamilias) {
         const auto e = ediciones.find(f);
-        orden.push_back(std::string("--") + f + "=" + (e == ediciones.end() ? "" : e->second));
+        todo.push_back(std::string("--") + f + "=" + (e == ediciones.end() ? "" : e->second));
     }
-    return orden;
+    todo.insert(todo.end(), orden.begin(), orden.end());
+    return todo;
 }
 
 // The numbers of "dx=3.0 dy=0.0 escala=1.000 angulo=0.00 espejo=0".
@@ -74,7 +77,7 @@ TEST(Registro, RecuperaLaTransformacionYLaMarca)
     ASSERT_EQ(r.estado, 0) << r.error;
     const Tabla sin = LeerCsv(c / "r.csv"), con = LeerCsv(c / "r.csv", "registrada");
     ASSERT_EQ(sin.filas.size(), con.filas.size());
-    ASSERT_EQ(sin.filas.size(), 2u * 8);  // the pair and seven copies, two transforms each
+    ASSERT_EQ(sin.filas.size(), 2u * 9);  // the pair and eight copies, two transforms each
 
     const int offset = OffsetRecorte(512, 384);
     ASSERT_EQ(offset, 63);
@@ -147,8 +150,8 @@ TEST(Registro, UnaMarcaNuncaInsertadaQuedaEnElAzar)
                                                "--csv", "r.csv"});
     ASSERT_EQ(r.estado, 0) << r.error;
     const Tabla t = LeerCsv(c / "r.csv", "");
-    // The pair and 34 edits, each as it is and registered, two transforms each.
-    ASSERT_EQ(t.filas.size(), 35u * 2 * 2);
+    // The pair and 37 edits, each as it is and registered, two transforms each.
+    ASSERT_EQ(t.filas.size(), 38u * 2 * 2);
     size_t comparadas = 0;
     for (const auto& f : t.filas) {
         SCOPED_TRACE(f.at("ataque") + " " + f.at("parametro") + " " + f.at("transformada") + " " + f.at("registro"));
@@ -159,7 +162,7 @@ TEST(Registro, UnaMarcaNuncaInsertadaQuedaEnElAzar)
         ++comparadas;
         EXPECT_LT(std::fabs(std::stod(f.at("z"))), 3);
     }
-    EXPECT_EQ(comparadas, t.filas.size() - 2 * 9);  // recorte 3, escala 5 and filas 1 have another size
+    EXPECT_EQ(comparadas, t.filas.size() - 2 * 11);  // recorte 3, escala 5 and filas 3 have another size
 }
 
 // The strength: marca --alfa 0.1 writes today's bytes, another strength other
