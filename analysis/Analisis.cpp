@@ -119,7 +119,7 @@ Referencia PrepararReferencia(const PlanarImage& original)
 }
 
 Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const OpcionesAnalisis& opciones,
-                      std::vector<EstadoBloque>* estados)
+                      std::vector<EstadoBloque>* estados, const std::vector<uint8_t>* usados)
 {
     const Geometria& g = ref.g;
     const int32_t W = g.W, H = g.H;
@@ -144,6 +144,7 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     int maxDif = 0;
 
     size_t k = 0;
+    size_t bloques = 0;  // the blocks that count
     for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
         const size_t filas = std::min<size_t>(8, static_cast<size_t>(H) - y0);
         Plano& yk = inversa.plano;
@@ -176,6 +177,10 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
             directa.original.muestras = yo.muestras;
         }
         for (size_t x = 0; x < g.PW; x += 8, ++k) {
+            if (usados != nullptr && (*usados)[k] == 0) {
+                continue;
+            }
+            ++bloques;
             const FilaMarca& m = ref.marca[k];
             if (opciones.inversa) {
                 const bool detectado = inversa.Bloque(x, m, formula);
@@ -200,10 +205,13 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     medidas.visibilidad = {Psnr(static_cast<double>(cuadrados) / (3 * muestras)), Psnr(cuadradosY / muestras),
                            ssim.Valor(), maxDif};
     const auto cerrar = [&](Contador& c, int i) {
-        c.deteccion.R = static_cast<int32_t>(g.R);
-        c.deteccion.nulo = formula ? c.nulo.Resultado(g.R) : azar.Resultado(i, g.R);
+        c.deteccion.R = static_cast<int32_t>(bloques);
+        c.deteccion.nulo = formula ? c.nulo.Resultado(bloques) : azar.Resultado(i, bloques);
         return c.deteccion;
     };
+    if (bloques == 0) {
+        return medidas;
+    }
     if (opciones.inversa) {
         medidas.inversa = cerrar(inversa, 0);
     }

@@ -88,7 +88,9 @@ struct Medidas {
 enum class EstadoBloque : uint8_t { NoDetectado, Detectado, NuncaDetectable };
 
 // Analyses `copia`, the 24-bit rows (bottom-up) of an image of the original's
-// size. When `estados` is given, it receives the state of every block under the
-// inverse transform.
+// size. When `usados` is given (one flag per block, in block order), only the
+// blocks flagged count: the others are left out of D, of R and of the null.
+// When `estados` is given, it receives the state of every block under the
+// inverse transform. A detection over no block at all is left out.
 Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const OpcionesAnalisis& opciones,
-                      std::vector<EstadoBloque>* estados = nullptr);
+                      std::vector<EstadoBloque>* estados = nullptr, const std::vector<uint8_t>* usados = nullptr);

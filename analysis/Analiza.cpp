@@ -3,10 +3,15 @@
 #include "Analisis.h"
 #include "Argumentos.h"
 #include "Ataques.h"
+#include "DibImagen.h"
 #include "Dibujos.h"
 #include "Entradas.h"
+#include "Ediciones.h"
 #include "Informe.h"
+#include "InsertarMarca.h"
+#include "Registro.h"
 #include "Rutas.h"
+#include "simple_image.h"
 #include "bmp.h"
 #include "file_type.h"
 #include "output_file.h"
@@ -24,18 +29,30 @@
 #include <shared_mutex>
 #include <thread>
 
+#include <opencv2/core.hpp>
+
 namespace {
 
-// One copy to analyse: the pair (index 0) or an attack.
+// One copy to analyse: the pair (index 0), a compression or an edit.
 struct Tarea {
     Ataque ataque;
-    int64_t bytes = 0;
+    int64_t bytes = 0;  // -1 for an edit
     std::vector<uint8_t> codificado;  // the coded copy, until it is decoded
-    Medidas medidas;
+    Medidas medidas;         // as it is (sin_registro)
+    bool comparable = true;  // of the original's size: sin_registro measured
+    Medidas registrada;      // registered onto the original's grid
+    std::string transformacion;
     int copiaDe = -1;   // an earlier attack whose coded bytes were the very same
     std::string error;  // the cause, when the attack could not be made
     bool omitida = false;  // the copy cannot be coded within its budget: no row
     bool entera = false;   // JPEG 2000: the whole lossless stream, smaller than its budget
+};
+
+// The progress of the whole run, over every strength.
+struct Progreso {
+    std::mutex m;
+    size_t hechas = 0;
+    size_t total = 0;
 };
 
 // The pair and the attacks, in three stages that bound what is alive at once
@@ -44,16 +61,17 @@ struct Tarea {
 //      workers;
 //   2. Jp2(): from its 24-bit rows, the JPEG 2000 copies, all in one coding
 //      (one quality layer per ratio) on OpenJPEG's threads;
-//   3. Copias(): with the mark, the pair and every copy, decoded one at a time,
-//      analysed on two workers; a JPEG 2000 copy is decoded (on OpenJPEG's
+//   3. Copias(): with the mark, the pair and every copy, decoded (or edited)
+//      one at a time, analysed as it is and registered onto the original's
+//      grid on two workers; a JPEG 2000 copy is decoded (on OpenJPEG's
 //      threads) while no other copy is held.
 // Each stage returns false once an attack has failed; Error() then says which.
 class Reparto {
 public:
-    Reparto(const Argumentos& a, const Referencia& ref, const PlanarImage& marcada,
-            Filas24 pixelesMarcada, int64_t bytesMarcada, std::FILE* err)
-        : a_(a), ref_(ref), marcada_(&marcada), pixelesMarcada_(std::move(pixelesMarcada)), err_(err),
-          tareas_(1 + a.ataques.size())
+    Reparto(const Argumentos& a, const Referencia& ref, const Registro& registro, const PlanarImage& marcada,
+            Filas24 pixelesMarcada, int64_t bytesMarcada, std::string alfa, Progreso* progreso, std::FILE* err)
+        : a_(a), ref_(ref), registro_(registro), marcada_(&marcada), pixelesMarcada_(std::move(pixelesMarcada)),
+          alfa_(std::move(alfa)), progreso_(progreso), err_(err), tareas_(1 + a.ataques.size())
     {
         opciones_ = {a.inversa, a.directa, a.azar};
         opcionesPar_ = opciones_;
@@ -68,7 +86,9 @@ public:
     {
         std::vector<size_t> cola;
         for (size_t i = 1; i < tareas_.size(); ++i) {
-            if (!EsJp2(i)) {
+            if (EsEdicion(tareas_[i].ataque.tipo)) {
+                tareas_[i].bytes = -1;
+            } else if (!EsJp2(i)) {
                 cola.push_back(i);
             }
         }
@@ -104,23 +124,52 @@ public:
 
     bool Copias()
     {
-        std::vector<size_t> cola{0};
+        // The pair first, on its own; then the edits (from the marked image
+        // turned top to bottom, which alone is kept) and the coded copies.
+        Proteger(0, [this] {
+            Tarea& par = tareas_[0];
+            par.medidas = AnalizarCopia(ref_, pixelesMarcada_.data(), opcionesPar_, &estados_);
+            Registrar(par, FilasComoMat(pixelesMarcada_.data()), true);
+            Hecha(0);
+        });
+        std::vector<size_t> cola;
+        for (size_t i = 1; i < tareas_.size(); ++i) {
+            if (EsEdicion(tareas_[i].ataque.tipo)) {
+                cola.push_back(i);
+            }
+        }
+        edicionesPendientes_ = cola.size();
         for (size_t i = 1; i < tareas_.size(); ++i) {
             if (!tareas_[i].codificado.empty()) {
                 cola.push_back(i);
             }
         }
+        if (edicionesPendientes_ > 0 && !parar_) {
+            cv::flip(FilasComoMat(pixelesMarcada_.data()), marcadaArriba_, 0);
+        }
+        pixelesMarcada_ = {};
         EnDosHilos(cola, [this](size_t i) {
-            if (i == 0) {
-                {
-                    std::shared_lock<std::shared_mutex> analizando(copias_);
-                    tareas_[0].medidas = AnalizarCopia(ref_, pixelesMarcada_.data(), opcionesPar_, &estados_);
-                    pixelesMarcada_ = {};
+            Tarea& tarea = tareas_[i];
+            if (EsEdicion(tarea.ataque.tipo)) {
+                std::shared_lock<std::shared_mutex> analizando(copias_);
+                cv::Mat copia = AplicarEdicion(marcadaArriba_, tarea.ataque);
+                tarea.comparable = copia.cols == ref_.g.W && copia.rows == ref_.g.H;
+                if (tarea.comparable) {
+                    Filas24 filas(static_cast<size_t>(PasoFila(ref_.g.W)) * static_cast<size_t>(ref_.g.H));
+                    cv::Mat abajo = FilasComoMat(filas.data());
+                    cv::flip(copia, abajo, 0);
+                    tarea.medidas = AnalizarCopia(ref_, filas.data(), opciones_);
                 }
-                Hecha(0);
+                Registrar(tarea, copia, false);
+                copia = cv::Mat();
+                // The last edit done lets the marked image go.
+                if (--edicionesPendientes_ == 0) {
+                    marcadaArriba_ = cv::Mat();
+                }
+                analizando.unlock();
+                Hecha(i);
                 return;
             }
-            Tarea& tarea = tareas_[i];
             // One copy decoded at a time: in the making it takes five times the
             // memory of the picture it becomes. A JPEG copy is decoded while one
             // other copy may be analysed; a JPEG 2000 copy, on OpenJPEG's
@@ -143,6 +192,7 @@ public:
             decodificando.unlock();
             if (copia.error.empty()) {
                 tarea.medidas = AnalizarCopia(ref_, copia.pixeles.data(), opciones_);
+                Registrar(tarea, FilasComoMat(copia.pixeles.data()), true);
             } else {
                 tarea.error = copia.error;
             }
@@ -155,6 +205,7 @@ public:
                 }
             }
         });
+        marcadaArriba_ = cv::Mat();
         return !parar_;
     }
 
@@ -169,6 +220,7 @@ public:
         return "";
     }
 
+    // Two rows per copy: as it is (sin_registro), then registered.
     std::vector<Fila> Filas() const
     {
         std::vector<Fila> filas;
@@ -177,7 +229,13 @@ public:
                 continue;
             }
             const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
-            filas.push_back({tarea.ataque, tarea.bytes, fuente.medidas, tarea.entera});
+            Fila f{tarea.ataque, tarea.bytes, fuente.medidas, tarea.entera, false, fuente.comparable, alfa_, ""};
+            filas.push_back(f);
+            f.medidas = fuente.registrada;
+            f.registrada = true;
+            f.comparable = true;
+            f.transformacion = fuente.transformacion;
+            filas.push_back(f);
         }
         return filas;
     }
@@ -186,6 +244,27 @@ public:
 
 private:
     bool EsJp2(size_t i) const { return tareas_[i].ataque.tipo == TipoAtaque::Jp2; }
+
+    // 24-bit rows of the original's size (bottom-up) as an OpenCV picture.
+    cv::Mat FilasComoMat(uint8_t* filas) const
+    {
+        return cv::Mat(ref_.g.H, ref_.g.W, CV_8UC3, filas, static_cast<size_t>(PasoFila(ref_.g.W)));
+    }
+
+    // The copy registered onto the original's grid, measured on the blocks it
+    // covers. A copy that needs no registration is the very copy measured as
+    // it is: its figures are taken over, not made again.
+    void Registrar(Tarea& tarea, const cv::Mat& copia, bool deAbajoArriba)
+    {
+        const Transformacion t = registro_.Estimar(copia, deAbajoArriba);
+        tarea.transformacion = t.Texto();
+        if (t.ninguna && tarea.comparable) {
+            tarea.registrada = tarea.medidas;
+            return;
+        }
+        CopiaRegistrada r = registro_.Aplicar(copia, deAbajoArriba, t);
+        tarea.registrada = AnalizarCopia(ref_, r.pixeles.data(), opciones_, nullptr, &r.usados);
+    }
 
     // "MARCADA: ataque jp2 100", the attack in a message.
     std::string Nombre(const Tarea& tarea) const
@@ -267,31 +346,35 @@ private:
     // Task i is done (or failed): the progress line, and no further work after a failure.
     void Hecha(size_t i)
     {
-        std::lock_guard<std::mutex> cierre(m_);
-        ++hechas_;
+        std::lock_guard<std::mutex> cierre(progreso_->m);
+        ++progreso_->hechas;
         if (!tareas_[i].error.empty()) {
             parar_ = true;
         }
         if (a_.progreso) {
-            EscribirLinea(err_, "progreso " + std::to_string(hechas_) + "/" + std::to_string(tareas_.size()));
+            EscribirLinea(err_, "progreso " + std::to_string(progreso_->hechas) + "/" +
+                                    std::to_string(progreso_->total));
         }
     }
 
     const Argumentos& a_;
     const Referencia& ref_;
+    const Registro& registro_;
     const PlanarImage* marcada_;           // the planes, until the JPEG codings are done
     Filas24 pixelesMarcada_;  // the marked image's 24-bit rows, until the pair is analysed
+    cv::Mat marcadaArriba_;   // the same, top to bottom, while the edits are made
+    std::atomic<size_t> edicionesPendientes_{0};
+    std::string alfa_;        // the strength, "" for the marked file as given
+    Progreso* progreso_;
     std::FILE* err_;
     OpcionesAnalisis opciones_;     // for the attacks
     OpcionesAnalisis opcionesPar_;  // for the pair: the inverse transform too when the map is asked for
     std::vector<Tarea> tareas_;
     std::vector<EstadoBloque> estados_;  // of the pair's blocks, for the map
 
-    std::mutex m_;
     std::mutex decodificando_;
     std::shared_mutex copias_;  // held, shared, by each copy analysed
     std::atomic<bool> parar_{false};
-    size_t hechas_ = 0;
 };
 
 // An output file asked for: written beside its target and renamed over it at
@@ -323,9 +406,8 @@ std::string AbrirSalidas(std::initializer_list<Salida*> salidas)
     return "";
 }
 
-// The original, kept as the reference, and the marked image, one after the
-// other so that only one of them is ever held as planes; the failure or "".
-std::string LeerImagenes(const Argumentos& a, Referencia* ref, ImagenLeida* marcada)
+// The original, kept as the reference; the failure or "".
+std::string LeerOriginal(const Argumentos& a, Referencia* ref)
 {
     ImagenLeida original;
     try {
@@ -337,18 +419,50 @@ std::string LeerImagenes(const Argumentos& a, Referencia* ref, ImagenLeida* marc
         return original.error;
     }
     *ref = PrepararReferencia(*original.imagen);
-    original.imagen.reset();
+    return "";
+}
+
+// The marked image as given, after the original so that only one of them is
+// ever held as planes; the failure or "".
+std::string LeerMarcada(const Argumentos& a, const Referencia& ref, ImagenLeida* marcada)
+{
     *marcada = LeerImagen(a.marcada);
     if (!marcada->error.empty()) {
         return marcada->error;
     }
     const auto tamano = [](int32_t W, int32_t H) { return std::to_string(W) + " x " + std::to_string(H); };
     const std::string t = tamano(Ancho(*marcada->imagen), Alto(*marcada->imagen));
-    if (tamano(ref->g.W, ref->g.H) != t) {
-        return a.original + " (" + tamano(ref->g.W, ref->g.H) + ") y " + a.marcada + " (" + t +
+    if (tamano(ref.g.W, ref.g.H) != t) {
+        return a.original + " (" + tamano(ref.g.W, ref.g.H) + ") y " + a.marcada + " (" + t +
                ") no tienen el mismo tamaño";
     }
     return "";
+}
+
+// The original marked in memory with the mark at strength `alfa`, by the
+// embedder's own code: its 24-bit rows, and its planes for the JPEG coder.
+ImagenLeida MarcarEnMemoria(const Referencia& ref, double alfa, Filas24* filas)
+{
+    const int32_t W = ref.g.W, H = ref.g.H;
+    const size_t paso = static_cast<size_t>(PasoFila(W));
+    *filas = Filas24(paso * static_cast<size_t>(H), 0);
+    MarcarConFilas(W, H, ref.pixeles.data(), filas->data(), ref.marca, alfa);
+    ImagenLeida marcada;
+    marcada.imagen.reset(make_simple_image(W, H, 3));
+    if (!marcada.imagen) {
+        throw std::bad_alloc();
+    }
+    for (size_t y = 0; y < static_cast<size_t>(H); ++y) {
+        const uint8_t* p = filas->data() + (static_cast<size_t>(H) - 1 - y) * paso;
+        for (size_t x = 0; x < static_cast<size_t>(W); ++x) {
+            for (int c = 0; c < 3; ++c) {
+                marcada.imagen->planes[c].samples[y * static_cast<size_t>(W) + x] = p[3 * x + (2 - c)];
+            }
+        }
+    }
+    // As a bitmap file it would take its 54 bytes of headers and its rows.
+    marcada.bytesFichero = 54 + static_cast<int64_t>(paso) * H;
+    return marcada;
 }
 
 // A picture into its output, as a bitmap or as PNG by the name's extension;
@@ -385,20 +499,28 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
     Salida csv{csvEnSalida ? "" : a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
     std::string error = AbrirSalidas({&csv, &diferencia, &mapa});
     Referencia ref;
-    ImagenLeida marcada;
     if (error.empty()) {
-        error = LeerImagenes(a, &ref, &marcada);
+        error = LeerOriginal(a, &ref);
     }
     if (!error.empty()) {
         return Fallar(err, error);
     }
     // The mark is read now for its checks, and again once the coding is done:
     // 11 MB at 2048 x 2048 that the JPEG 2000 codings need not share with.
+    // Marking in memory (--alfa) needs it all along.
     MarcaLeida marca = LeerMarca(a.marca, ref.g.R);
     if (!marca.error.empty()) {
         return Fallar(err, marca.error);
     }
+    const bool enMemoria = !a.alfas.empty();
+    if (enMemoria) {
+        ref.marca = std::move(marca.filas);
+    }
     marca = {};
+    // OpenCV on the calling thread only: the copies already share out the
+    // two cores, and its sums then come out the same on every machine.
+    cv::setNumThreads(0);
+    const Registro registro(ref.pixeles.data(), ref.g.W, ref.g.H);
 
     // Each picture goes into its output as soon as it can be drawn (the
     // difference once the planes are gone, the map at the end) and is freed at
@@ -406,30 +528,59 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
     Contexto c{a.original, a.marcada, a.marca, ref.g.W, ref.g.H, a.inversa, a.directa, a.umbralZ, a.azar,
                a.diferencia, a.mapa, 1};
     std::string errorDibujos;
-    Reparto reparto(a, ref, *marcada.imagen, PixelesDib(*marcada.imagen), marcada.bytesFichero, err);
-    bool seguir = reparto.Jpeg();
-    marcada.imagen.reset();
-    if (seguir && diferencia.fichero) {
-        errorDibujos =
-            EscribirDibujo(diferencia, DibujoDiferencia(ref, reparto.PixelesMarcada().data(), &c.factorDiferencia));
+    // One strength: the marked file as given; with --alfa, each in turn.
+    std::vector<std::pair<double, std::string>> fuerzas = a.alfas;
+    if (fuerzas.empty()) {
+        fuerzas.emplace_back(kAlfa, "");
     }
-    seguir = seguir && reparto.Jp2();
-    if (seguir) {
-        marca = LeerMarca(a.marca, ref.g.R);
-        if (!marca.error.empty()) {
-            return Fallar(err, marca.error);
+    Progreso progreso;
+    progreso.total = fuerzas.size() * (1 + a.ataques.size());
+    std::vector<Fila> filas;
+    std::vector<EstadoBloque> estados;
+    for (size_t n = 0; n < fuerzas.size(); ++n) {
+        ImagenLeida marcada;
+        Filas24 pixeles;
+        if (enMemoria) {
+            marcada = MarcarEnMemoria(ref, fuerzas[n].first, &pixeles);
+        } else {
+            error = LeerMarcada(a, ref, &marcada);
+            if (!error.empty()) {
+                return Fallar(err, error);
+            }
+            pixeles = PixelesDib(*marcada.imagen);
         }
-        ref.marca = std::move(marca.filas);
-        reparto.Copias();
-    }
-    error = reparto.Error();
-    if (!error.empty()) {
-        return Fallar(err, error);
+        Reparto reparto(a, ref, registro, *marcada.imagen, std::move(pixeles), marcada.bytesFichero,
+                        fuerzas[n].second, &progreso, err);
+        bool seguir = reparto.Jpeg();
+        marcada.imagen.reset();
+        if (seguir && n == 0 && diferencia.fichero) {
+            errorDibujos = EscribirDibujo(diferencia,
+                                          DibujoDiferencia(ref, reparto.PixelesMarcada().data(), &c.factorDiferencia));
+        }
+        seguir = seguir && reparto.Jp2();
+        if (seguir && !enMemoria) {
+            marca = LeerMarca(a.marca, ref.g.R);
+            if (!marca.error.empty()) {
+                return Fallar(err, marca.error);
+            }
+            ref.marca = std::move(marca.filas);
+        }
+        if (seguir) {
+            reparto.Copias();
+        }
+        error = reparto.Error();
+        if (!error.empty()) {
+            return Fallar(err, error);
+        }
+        std::vector<Fila> estas = reparto.Filas();
+        filas.insert(filas.end(), estas.begin(), estas.end());
+        if (n == 0) {
+            estados = reparto.Estados();
+        }
     }
     if (mapa.fichero && errorDibujos.empty()) {
-        errorDibujos = EscribirDibujo(mapa, DibujoMapa(ref, reparto.Estados()));
+        errorDibujos = EscribirDibujo(mapa, DibujoMapa(ref, estados));
     }
-    const std::vector<Fila> filas = reparto.Filas();
     if (csv.fichero) {
         const std::string texto = TextoCsv(filas, c);
         std::fwrite(texto.data(), 1, texto.size(), csv.fichero->stream());

@@ -1,11 +1,13 @@
 #include "Argumentos.h"
 
+#include "Ediciones.h"
 #include "file_type.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <iterator>
 #include <string_view>
 
 const char kUsoAnaliza[] =
@@ -30,15 +32,52 @@ const char kUsoAnaliza[] =
     "  --jp2 LISTA         razones de compresión JPEG 2000 (2,5,10,20,50,100): cada\n"
     "                      copia ocupa el tamaño en bruto (3 x ancho x alto) / razón,\n"
     "                      a un 2 %, salvo si entera, sin pérdidas, ocupa menos\n"
-    "  --sin-ataques       solo la pareja ORIGINAL y MARCADA\n"
-    "  --csv F             una fila por ataque y transformada en el fichero F; con\n"
-    "                      F = -, en la salida estándar, y el resumen en la de error\n"
+    "  --sin-ataques       solo la pareja ORIGINAL y MARCADA: ni compresiones ni\n"
+    "                      ediciones\n"
+    "\n"
+    "Ediciones (cada una una lista separada por comas; vacía, ninguna):\n"
+    "  --ruido LISTA       ruido gaussiano, desviación en niveles de gris (2,5,10)\n"
+    "  --desenfoque LISTA  desenfoque gaussiano, sigma en píxeles (0.5,1,2)\n"
+    "  --mediana LISTA     filtro de mediana, lado impar de la ventana (3,5)\n"
+    "  --enfoque LISTA     máscara de enfoque I + A (I - desenfoque de sigma 1),\n"
+    "                      cantidad A (0.5,1)\n"
+    "  --brillo LISTA      suma a cada muestra (-20,20)\n"
+    "  --contraste LISTA   factor alrededor del gris medio 128 (0.8,1.2)\n"
+    "  --gamma LISTA       255 (I / 255)^(1 / G), más clara por encima de 1 (0.8,1.25)\n"
+    "  --desplazamiento LISTA\n"
+    "                      píxeles a la derecha y abajo, el borde repetido (1,3,8)\n"
+    "  --recorte LISTA     fracción de cada lado que se conserva, desde un punto que\n"
+    "                      no es múltiplo de 8 (0.9,0.75,0.5)\n"
+    "  --escala LISTA      factor de tamaño; la copia tiene el tamaño nuevo\n"
+    "                      (0.5,0.75,0.9,1.1,1.5)\n"
+    "  --rotacion LISTA    grados en sentido antihorario alrededor del centro, el\n"
+    "                      mismo tamaño, esquinas por reflexión (0.5,1,2,5,15,45)\n"
+    "  --volteo LISTA      espejo: h de izquierda a derecha, v de arriba abajo (h)\n"
+    "  --filas LISTA       quita N filas y N columnas repartidas (1,5,17)\n"
+    "  --sin-ediciones     ninguna edición\n"
+    "\n"
+    "Cada copia se mide sin registro (como desmarca; una copia de otro tamaño \"no\n"
+    "comparable\") y registrada: devuelta a la rejilla de ORIGINAL (desplazamiento\n"
+    "por correlación de fase, ajuste afín por correlación, espejo probado) y medida\n"
+    "en los bloques que cubre enteros.\n"
+    "\n"
+    "  --alfa LISTA        marca ORIGINAL en memoria con MARCA a cada fuerza\n"
+    "                      (0 < A <= 1) y mide cada copia marcada; por omisión, una\n"
+    "                      fuerza: MARCADA tal como está (con --alfa no se lee)\n"
+    "  --csv F             una fila por copia, registro y transformada en el fichero\n"
+    "                      F; con F = -, en la salida estándar, y el resumen en la de\n"
+    "                      error. Tras veredicto, las columnas registro (sin_registro\n"
+    "                      o registrada), alfa (la fuerza de --alfa), razon_real\n"
+    "                      (3 x ancho x alto / bytes) y transformacion (la hallada\n"
+    "                      al registrar: dx=3.0 dy=0.0 escala=1.000 angulo=0.00\n"
+    "                      espejo=0)\n"
     "  --diferencia F      MARCADA - ORIGINAL ampliada, gris medio para 0 (F.bmp o\n"
     "                      F.png)\n"
     "  --mapa F            los bloques detectados sobre ORIGINAL atenuada (F.bmp o\n"
     "                      F.png)\n"
     "  --progreso          \"progreso K/N\" en la salida de error al acabar cada una de\n"
-    "                      las N copias (la pareja y cada ataque)\n"
+    "                      las N copias (la pareja y cada ataque y edición, por\n"
+    "                      cada fuerza)\n"
     "  --help              esta ayuda\n"
     "\n"
     "Veredictos: \"marca presente\", \"no detectada\" (el porcentaje cae donde caen\n"
@@ -52,6 +91,20 @@ namespace {
 
 constexpr char kJpegPorOmision[] = "90,80,70,60,50,40,30,20,10";
 constexpr char kJp2PorOmision[] = "2,5,10,20,50,100";
+// The edits, their option's name and default list, in the order of the table.
+struct Familia {
+    TipoAtaque tipo;
+    const char* porOmision;
+};
+constexpr Familia kFamilias[] = {
+    {TipoAtaque::Ruido, "2,5,10"},         {TipoAtaque::Desenfoque, "0.5,1,2"},
+    {TipoAtaque::Mediana, "3,5"},          {TipoAtaque::Enfoque, "0.5,1"},
+    {TipoAtaque::Brillo, "-20,20"},        {TipoAtaque::Contraste, "0.8,1.2"},
+    {TipoAtaque::Gamma, "0.8,1.25"},       {TipoAtaque::Desplazamiento, "1,3,8"},
+    {TipoAtaque::Recorte, "0.9,0.75,0.5"}, {TipoAtaque::Escala, "0.5,0.75,0.9,1.1,1.5"},
+    {TipoAtaque::Rotacion, "0.5,1,2,5,15,45"}, {TipoAtaque::Volteo, "h"},
+    {TipoAtaque::Filas, "1,5,17"},
+};
 constexpr int kMinAzar = 30;  // fewer marks give no deviation worth a verdict
 constexpr int kMaxAzar = 100000;
 
@@ -152,12 +205,45 @@ bool AtaquesJp2(const std::string& lista, std::vector<Ataque>* ataques, std::str
 
 bool ConValor(std::string_view nombre)
 {
-    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa"}) {
+    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa", "alfa"}) {
         if (nombre == o) {
             return true;
         }
     }
+    for (const Familia& f : kFamilias) {
+        if (nombre == NombreAtaque(f.tipo)) {
+            return true;
+        }
+    }
     return false;
+}
+
+// The family whose option is --nombre, or -1.
+int IndiceFamilia(std::string_view nombre)
+{
+    for (size_t i = 0; i < std::size(kFamilias); ++i) {
+        if (nombre == NombreAtaque(kFamilias[i].tipo)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool Alfas(const std::string& lista, std::vector<std::pair<double, std::string>>* alfas, std::string* error)
+{
+    for (const std::string& p : Partes(lista)) {
+        const auto a = Real(p);
+        if (!a || !(*a > 0 && *a <= 1)) {
+            *error = "--alfa: se espera una fuerza mayor que 0 y no mayor que 1, no \"" + p + "\"";
+            return false;
+        }
+        alfas->emplace_back(*a, p);
+    }
+    if (alfas->empty()) {
+        *error = "--alfa: falta al menos una fuerza";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -166,7 +252,12 @@ Argumentos LeerArgumentos(int argc, char** argv)
 {
     Argumentos a;
     std::string jpeg = kJpegPorOmision, jp2 = kJp2PorOmision;
-    bool sinAtaques = false;
+    std::vector<std::string> ediciones;
+    for (const Familia& f : kFamilias) {
+        ediciones.emplace_back(f.porOmision);
+    }
+    std::optional<std::string> alfa;
+    bool sinAtaques = false, sinEdiciones = false;
     std::vector<std::string> nombres;
     bool opciones = true;
     for (int i = 1; i < argc; ++i) {
@@ -192,6 +283,8 @@ Argumentos LeerArgumentos(int argc, char** argv)
             }
             if (nombre == "sin-ataques") {
                 sinAtaques = true;
+            } else if (nombre == "sin-ediciones") {
+                sinEdiciones = true;
             } else if (nombre == "progreso") {
                 a.progreso = true;
             } else if (nombre == "help") {
@@ -237,6 +330,10 @@ Argumentos LeerArgumentos(int argc, char** argv)
             jpeg = v;
         } else if (nombre == "jp2") {
             jp2 = v;
+        } else if (nombre == "alfa") {
+            alfa = v;
+        } else if (const int f = IndiceFamilia(nombre); f >= 0) {
+            ediciones[static_cast<size_t>(f)] = v;
         } else {
             if (v.empty()) {
                 a.error = "--" + nombre + ": falta el nombre del fichero";
@@ -266,6 +363,22 @@ Argumentos LeerArgumentos(int argc, char** argv)
     a.marca = nombres[2];
     if (!AtaquesJpeg(jpeg, &a.ataques, &a.error) || !AtaquesJp2(jp2, &a.ataques, &a.error)) {
         a.ataques.clear();
+        return a;
+    }
+    for (size_t f = 0; f < std::size(kFamilias); ++f) {
+        for (const std::string& p : Partes(ediciones[f])) {
+            Ataque e;
+            a.error = LeerEdicion(kFamilias[f].tipo, p, &e);
+            if (!a.error.empty()) {
+                a.ataques.clear();
+                return a;
+            }
+            if (!sinEdiciones) {
+                a.ataques.push_back(e);
+            }
+        }
+    }
+    if (alfa && !Alfas(*alfa, &a.alfas, &a.error)) {
         return a;
     }
     if (sinAtaques) {

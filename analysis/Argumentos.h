@@ -10,6 +10,7 @@
 #include "Ataques.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The usage text (--help, and after a bad command line).
@@ -21,7 +22,9 @@ struct Argumentos {
     bool directa = true;
     double umbralZ = 4;
     int azar = 0;                 // 0: the null from its formula
-    std::vector<Ataque> ataques;  // the --jpeg list, then the --jp2 list
+    std::vector<Ataque> ataques;  // the --jpeg list, the --jp2 list, then the edits family by family
+    // The strengths of --alfa, each with its text as given; none: the marked file as given.
+    std::vector<std::pair<double, std::string>> alfas;
     std::string csv, diferencia, mapa;  // "" when not asked for
     bool progreso = false;
     bool ayuda = false;

@@ -132,6 +132,32 @@ const char* NombreAtaque(TipoAtaque tipo)
         return "jpeg_sin_perdidas";
     case TipoAtaque::Jp2:
         return "jp2";
+    case TipoAtaque::Ruido:
+        return "ruido";
+    case TipoAtaque::Desenfoque:
+        return "desenfoque";
+    case TipoAtaque::Mediana:
+        return "mediana";
+    case TipoAtaque::Enfoque:
+        return "enfoque";
+    case TipoAtaque::Brillo:
+        return "brillo";
+    case TipoAtaque::Contraste:
+        return "contraste";
+    case TipoAtaque::Gamma:
+        return "gamma";
+    case TipoAtaque::Desplazamiento:
+        return "desplazamiento";
+    case TipoAtaque::Recorte:
+        return "recorte";
+    case TipoAtaque::Escala:
+        return "escala";
+    case TipoAtaque::Rotacion:
+        return "rotacion";
+    case TipoAtaque::Volteo:
+        return "volteo";
+    case TipoAtaque::Filas:
+        return "filas";
     default:
         return "ninguno";
     }

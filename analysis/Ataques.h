@@ -24,17 +24,27 @@
 #include <string>
 #include <vector>
 
-enum class TipoAtaque { Ninguno, Jpeg, JpegSinPerdidas, Jp2 };
+// The compressions, then the edits (Ediciones.h), in the order of the table.
+enum class TipoAtaque {
+    Ninguno, Jpeg, JpegSinPerdidas, Jp2,
+    Ruido, Desenfoque, Mediana, Enfoque, Brillo, Contraste, Gamma, Desplazamiento, Recorte, Escala, Rotacion,
+    Volteo, Filas
+};
 
 struct Ataque {
     TipoAtaque tipo = TipoAtaque::Ninguno;
     int calidad = 0;     // Jpeg
     double razon = 0;    // Jp2
+    double valor = 0;    // an edit's parameter (Volteo: 0 horizontal, 1 vertical)
     std::string texto;   // the parameter as given on the command line ("" for none)
 };
 
-// The name of the attack in the CSV: ninguno, jpeg, jpeg_sin_perdidas, jp2.
+// The name of the attack in the CSV: ninguno, jpeg, jpeg_sin_perdidas, jp2,
+// and for an edit the name of its option (ruido, desenfoque, ..., filas).
 const char* NombreAtaque(TipoAtaque tipo);
+
+// An edit rather than a compression: made in memory, no coded bytes.
+inline bool EsEdicion(TipoAtaque tipo) { return tipo >= TipoAtaque::Ruido; }
 
 // Byte budget of a JPEG 2000 copy at ratio `razon` of a W x H colour image:
 // 3 W H / razon truncated (0 when below one byte), or -1 above 2^31 - 1.

@@ -54,10 +54,11 @@ Imagen DibujoDiferencia(const Referencia& ref, const uint8_t* marcada, double* f
 
 Imagen DibujoMapa(const Referencia& ref, const std::vector<EstadoBloque>& estados)
 {
+    // Colours told apart with any colour vision (Okabe and Ito's palette).
     static constexpr int32_t kColores[3][3] = {
-        {255, 0, 0},  // not detected: red
-        {0, 255, 0},  // detected: green
-        {0, 0, 255},  // never detectable: blue
+        {230, 159, 0},    // not detected: orange
+        {0, 114, 178},    // detected: blue
+        {128, 128, 128},  // never detectable: grey
     };
     const size_t W = static_cast<size_t>(ref.g.W), H = static_cast<size_t>(ref.g.H);
     const size_t paso = static_cast<size_t>(PasoFila(ref.g.W));

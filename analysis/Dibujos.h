@@ -4,8 +4,10 @@
 //               factor = 127 / (largest |d|), so mid grey is 0 and the largest
 //               difference reaches 1 or 255; factor 1 (all grey) for identical images.
 //   map         each 8 x 8 block by the inverse-transform detection of the pair:
-//               green detected, red not detected, blue never detectable (a zero
-//               among the original's 22 coefficients), mixed half and half with
+//               blue (0, 114, 178) detected, orange (230, 159, 0) not detected,
+//               grey (128, 128, 128) never detectable (a zero among the
+//               original's 22 coefficients), colours told apart with any colour
+//               vision, mixed half and half with
 //               the original so the picture shows through: (original + colour) / 2.
 #pragma once
 

@@ -20,8 +20,10 @@ std::string Etiqueta(const Ataque& a)
         return "JPEG casi sin pérdidas";
     case TipoAtaque::Jp2:
         return "JPEG 2000 razón " + a.texto;
-    default:
+    case TipoAtaque::Ninguno:
         return "ninguno";
+    default:
+        return std::string(NombreAtaque(a.tipo)) + " " + a.texto;
     }
 }
 
@@ -106,26 +108,39 @@ std::string Numero(double v, int decimales)
 
 double RazonReal(const Fila& f, const Contexto& c)
 {
+    if (f.bytes < 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     return 3.0 * c.W * c.H / static_cast<double>(f.bytes);
 }
 
 std::string TextoCsv(const std::vector<Fila>& filas, const Contexto& c)
 {
     std::string t = "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,porcentaje,"
-                    "nulo_media,nulo_desv,z,veredicto,razon_real\n";
+                    "nulo_media,nulo_desv,z,veredicto,registro,alfa,razon_real,transformacion\n";
     for (const Fila& f : filas) {
         const Visibilidad& v = f.medidas.visibilidad;
+        const std::string bytes = f.bytes < 0 ? "" : Entero(f.bytes);
+        const std::string razon = f.bytes < 0 ? "" : Numero(RazonReal(f, c), 6);
+        const std::string final = std::string(f.registrada ? "registrada" : "sin_registro") + "," + f.alfa + "," +
+                                  razon + "," + f.transformacion + "\n";
         for (const Transformada tr : kTransformadas) {
+            if (!Muestra(c, tr)) {
+                continue;
+            }
+            const std::string inicio =
+                std::string(NombreAtaque(f.ataque.tipo)) + "," + f.ataque.texto + "," + NombreTransformada(tr) + ",";
             const auto& d = f.medidas.De(tr);
-            if (!Muestra(c, tr) || !d) {
+            if (!f.comparable || !d) {
+                // Another size, or no block covered: nothing to measure.
+                t += inicio + bytes + ",,,,,,,,,,,no comparable," + final;
                 continue;
             }
             const Juicio j = Juzgar(*d, c.umbralZ);
-            t += std::string(NombreAtaque(f.ataque.tipo)) + "," + f.ataque.texto + "," + NombreTransformada(tr) + "," +
-                 Entero(f.bytes) + "," + Numero(v.psnr, 6) + "," + Numero(v.psnrY, 6) + "," + Numero(v.ssimY, 6) +
+            t += inicio + bytes + "," + Numero(v.psnr, 6) + "," + Numero(v.psnrY, 6) + "," + Numero(v.ssimY, 6) +
                  "," + Entero(v.maxDif) + "," + Entero(d->D) + "," + Entero(d->R) + "," +
                  Numero(d->Porcentaje(), 6) + "," + Numero(d->nulo.media, 6) + "," + Numero(d->nulo.desviacion, 6) +
-                 "," + Numero(j.z, 6) + "," + TextoVeredicto(j.veredicto) + "," + Numero(RazonReal(f, c), 6) + "\n";
+                 "," + Numero(j.z, 6) + "," + TextoVeredicto(j.veredicto) + "," + final;
         }
     }
     return t;
@@ -180,7 +195,7 @@ std::string ResumenPar(const Fila& par, const Contexto& c)
         t += Notas(*d, j, c, "    ");
     }
     if (!c.mapa.empty()) {
-        t += "  Mapa en " + c.mapa + ": verde detectado, rojo no detectado, azul nunca detectable\n";
+        t += "  Mapa en " + c.mapa + ": azul detectado, naranja no detectado, gris nunca detectable\n";
     }
     return t;
 }
@@ -188,9 +203,10 @@ std::string ResumenPar(const Fila& par, const Contexto& c)
 // One line per attacked copy: size, the ratio it really has, PSNR, SSIM,
 // then per transform the percentage, the null mean beside it, z and the
 // verdict; then the notes on the copies that need one.
-std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
+std::string ResumenAtaques(const std::vector<const Fila*>& filas, const Contexto& c)
 {
-    std::string t = "\n¿Resiste la marca? Cada copia atacada frente a la original\n";
+    std::string t = "\n¿Resiste la marca? Cada copia atacada o editada frente a la original, tal como\n"
+                    "está (sin registro) y devuelta a la rejilla de la original (registrada)\n";
     t += "  " + Columna("ataque", 24, false) + Columna("bytes", 10, true) + Columna("razón", 9, true) +
          Columna("PSNR", 12, true) + Columna("SSIM Y", 8, true);
     for (const Transformada tr : kTransformadas) {
@@ -204,24 +220,31 @@ std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
     }
     t += "\n";
     std::string notas;
-    for (size_t i = 1; i < filas.size(); ++i) {
-        const Fila& f = filas[i];
+    for (const Fila* pf : filas) {
+        const Fila& f = *pf;
         // A JPEG 2000 copy more than 2 % short of its budget did not reach its ratio.
         const int64_t presupuesto = f.ataque.tipo == TipoAtaque::Jp2 ? PresupuestoJp2(c.W, c.H, f.ataque.razon) : 0;
         const bool corta = f.ataque.tipo == TipoAtaque::Jp2 && f.bytes < 0.98 * static_cast<double>(presupuesto);
-        if (corta) {
+        if (corta && !f.registrada) {
             notas += "  * " + Etiqueta(f.ataque) + ": no llega a su razón (" + Entero(presupuesto) + " bytes); " +
                      (f.entera ? "es la copia sin pérdidas entera, que ocupa menos"
                                : "el codificador no se acerca más con tan pocos bytes") +
                      "\n";
         }
-        t += "  " + Columna(Etiqueta(f.ataque), 24, false) + Columna(Entero(f.bytes), 10, true) +
-             Columna(Numero(RazonReal(f, c), 2) + (corta ? "*" : " "), 9, true) +
-             Columna(Decibelios(f.medidas.visibilidad.psnr), 12, true) +
-             Columna(Numero(f.medidas.visibilidad.ssimY, 4), 8, true);
+        const std::string etiqueta = f.registrada ? "  registrada" : Etiqueta(f.ataque);
+        const bool conBytes = f.bytes >= 0 && !f.registrada;
+        t += "  " + Columna(etiqueta, 24, false) + Columna(conBytes ? Entero(f.bytes) : "", 10, true) +
+             Columna(conBytes ? Numero(RazonReal(f, c), 2) + (corta ? "*" : " ") : "", 9, true);
+        const bool medida = f.comparable && (f.medidas.inversa || f.medidas.directa);
+        if (!medida) {
+            t += "  no comparable" + std::string(f.comparable ? " (ningún bloque cubierto)" : " (otro tamaño)");
+        } else {
+            t += Columna(Decibelios(f.medidas.visibilidad.psnr), 12, true) +
+                 Columna(Numero(f.medidas.visibilidad.ssimY, 4), 8, true);
+        }
         for (const Transformada tr : kTransformadas) {
             const auto& d = f.medidas.De(tr);
-            if (!Muestra(c, tr) || !d) {
+            if (!medida || !Muestra(c, tr) || !d) {
                 continue;
             }
             const Juicio j = Juzgar(*d, c.umbralZ);
@@ -230,8 +253,12 @@ std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
                  Columna(TextoVeredicto(j.veredicto), 19, false);
             const std::string nota = Notas(*d, j, c, "");
             if (!nota.empty()) {
-                notas += "  " + Etiqueta(f.ataque) + ", " + NombreTransformada(tr) + ": " + nota;
+                notas += "  " + Etiqueta(f.ataque) + (f.registrada ? " registrada" : "") + ", " +
+                         NombreTransformada(tr) + ": " + nota;
             }
+        }
+        if (f.registrada && !f.transformacion.empty()) {
+            t += "  " + f.transformacion;
         }
         while (t.back() == ' ') {
             t.pop_back();
@@ -245,14 +272,31 @@ std::string ResumenAtaques(const std::vector<Fila>& filas, const Contexto& c)
 
 std::string TextoResumen(const std::vector<Fila>& filas, const Contexto& c)
 {
-    const Fila& par = filas.front();
-    const int32_t R = par.medidas.inversa ? par.medidas.inversa->R : par.medidas.directa->R;
+    const Fila& primera = filas.front();
+    const int32_t R = primera.medidas.inversa ? primera.medidas.inversa->R : primera.medidas.directa->R;
     std::string t = "Imagen marcada: " + c.marcada + "\nOriginal:       " + c.original +
                     "\nMarca:          " + c.marca + "\n";
-    t += "Tamaño: " + Entero(c.W) + " x " + Entero(c.H) + " (" + Entero(R) + " bloques de 8 x 8)\n\n";
-    t += ResumenPar(par, c);
-    if (filas.size() > 1) {
-        t += ResumenAtaques(filas, c);
+    t += "Tamaño: " + Entero(c.W) + " x " + Entero(c.H) + " (" + Entero(R) + " bloques de 8 x 8)\n";
+    // One section per strength, in the order of --alfa.
+    for (size_t i = 0; i < filas.size();) {
+        size_t fin = i;
+        while (fin < filas.size() && filas[fin].alfa == filas[i].alfa) {
+            ++fin;
+        }
+        if (!filas[i].alfa.empty()) {
+            t += "\n== Marcada en memoria con fuerza alfa " + filas[i].alfa + " ==\n";
+        }
+        t += "\n" + ResumenPar(filas[i], c);
+        std::vector<const Fila*> copias;
+        for (size_t k = i; k < fin; ++k) {
+            if (filas[k].ataque.tipo != TipoAtaque::Ninguno) {
+                copias.push_back(&filas[k]);
+            }
+        }
+        if (!copias.empty()) {
+            t += ResumenAtaques(copias, c);
+        }
+        i = fin;
     }
     return t;
 }

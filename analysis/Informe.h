@@ -38,12 +38,17 @@ double ZMaxima(const Deteccion& d);
 // v with `decimales` digits after the point; "inf", "-inf", "nan" when not finite.
 std::string Numero(double v, int decimales);
 
-// One analysed copy: the pair (attack ninguno) or an attacked copy.
+// One analysed copy, as it is or registered: the pair (attack ninguno), a
+// compressed copy or an edited one.
 struct Fila {
     Ataque ataque;
-    int64_t bytes = 0;  // the coded copy; for the pair, the marked file as stored
+    int64_t bytes = 0;  // the coded copy; for the pair, the marked file as stored; -1 for an edit
     Medidas medidas;
     bool entera = false;  // JPEG 2000: the whole lossless stream, smaller than its budget
+    bool registrada = false;   // registered onto the original's grid (registro registrada)
+    bool comparable = true;    // false: a copy of another size, not registered (no numbers)
+    std::string alfa;          // the strength as given to --alfa, "" for the marked file
+    std::string transformacion;  // registered rows: the transform found
 };
 
 struct Contexto {
@@ -57,10 +62,10 @@ struct Contexto {
 };
 
 // The raw size of the picture (3 W H bytes, 24 bits a pixel) over the copy's
-// bytes: the compression ratio the copy really has.
+// bytes: the compression ratio the copy really has (NaN for an edit).
 double RazonReal(const Fila& f, const Contexto& c);
 
-// The CSV: a header line, then one line per copy and transform shown.
+// The CSV: a header line, then one line per copy, registration and transform shown.
 std::string TextoCsv(const std::vector<Fila>& filas, const Contexto& c);
 
 // The summary on standard output.

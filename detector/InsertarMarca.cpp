@@ -9,15 +9,15 @@
 
 #include <vector>
 
-void MarcarZigzag(double z[kTamZigzag], const double m[kTamZigzag])
+void MarcarZigzag(double z[kTamZigzag], const double m[kTamZigzag], double alfa)
 {
     for (int j = 0; j < kTamZigzag; ++j) {
-        z[j] = z[j] + (kAlfa * m[j]) * z[j];
+        z[j] = z[j] + (alfa * m[j]) * z[j];
     }
 }
 
 bool InsertarMarca(int32_t W, int32_t H, const uint8_t* original, uint8_t* destino, uint32_t semilla,
-                   SalidaAtomica& salida)
+                   SalidaAtomica& salida, double alfa)
 {
     const Geometria g = CalcularGeometria(W, H);
     std::FILE* fichMarca = salida.Abrir(kFicheroMarca);
@@ -55,7 +55,7 @@ bool InsertarMarca(int32_t W, int32_t H, const uint8_t* original, uint8_t* desti
                 mbloque = VolcarVector(m);
                 zig0 = VolcarVector(z);
             }
-            MarcarZigzag(z, m);
+            MarcarZigzag(z, m, alfa);
             ReintegrarZigzag(y, 0, x, z);
             if (esCentro) {
                 zig1 = VolcarVector(z);
@@ -74,4 +74,24 @@ bool InsertarMarca(int32_t W, int32_t H, const uint8_t* original, uint8_t* desti
            salida.Escribir("bloque2i.txt", bloque2) && salida.Escribir("bloque3i.txt", bloque3) &&
            salida.Escribir("zig0i.txt", zig0) && salida.Escribir("zig1i.txt", zig1) &&
            salida.Escribir("mbloquei.txt", mbloque) && salida.Escribir("param.txt", TextoParametros(g));
+}
+
+void MarcarConFilas(int32_t W, int32_t H, const uint8_t* original, uint8_t* destino, const std::vector<FilaMarca>& M,
+                    double alfa)
+{
+    const Geometria g = CalcularGeometria(W, H);
+    Plano y = Franja(g.PW), cb = Franja(g.PW), cr = Franja(g.PW);
+    double z[kTamZigzag];
+    size_t k = 0;
+    for (size_t y0 = 0; y0 < g.PH; y0 += 8) {
+        RgbAYCbCrFranja(original, W, H, y0, y, &cb, &cr);
+        for (size_t x = 0; x < g.PW; x += 8, ++k) {
+            AplicarTDC(y, 0, x);
+            ExtraerZigzag(y, 0, x, z);
+            MarcarZigzag(z, M[k].data(), alfa);
+            ReintegrarZigzag(y, 0, x, z);
+            AplicarITDC(y, 0, x);
+        }
+        YCbCrARgbFranja(y, cb, cr, W, H, y0, destino);
+    }
 }

@@ -14,17 +14,31 @@ ArgumentosMarca LeerArgumentosMarca(int argc, char** argv)
 {
     ArgumentosMarca a;
     int i = 1;
-    if (i < argc && std::strcmp(argv[i], "--semilla") == 0) {
-        const char* n = i + 1 < argc ? argv[i + 1] : "";
-        uint32_t semilla = 0;
-        const char* fin = n + std::strlen(n);
-        const auto r = std::from_chars(n, fin, semilla);
-        if (*n == '\0' || r.ec != std::errc{} || r.ptr != fin) {
-            a.error = "la semilla debe ser un entero de 0 a 4294967295";
-            return a;
+    // The options stand before the path, each at most once, in any order.
+    for (bool otra = true; otra && i < argc;) {
+        const char* valor = i + 1 < argc ? argv[i + 1] : "";
+        const char* fin = valor + std::strlen(valor);
+        if (std::strcmp(argv[i], "--semilla") == 0 && !a.semilla) {
+            uint32_t semilla = 0;
+            const auto r = std::from_chars(valor, fin, semilla);
+            if (*valor == '\0' || r.ec != std::errc{} || r.ptr != fin) {
+                a.error = "la semilla debe ser un entero de 0 a 4294967295";
+                return a;
+            }
+            a.semilla = semilla;
+            i += 2;
+        } else if (std::strcmp(argv[i], "--alfa") == 0 && !a.alfa) {
+            double alfa = 0;
+            const auto r = std::from_chars(valor, fin, alfa);
+            if (*valor == '\0' || r.ec != std::errc{} || r.ptr != fin || !(alfa > 0 && alfa <= 1)) {
+                a.error = "la fuerza alfa debe ser un numero mayor que 0 y no mayor que 1 (como 0.1)";
+                return a;
+            }
+            a.alfa = alfa;
+            i += 2;
+        } else {
+            otra = false;
         }
-        a.semilla = semilla;
-        i += 2;
     }
     for (; i < argc; ++i) {
         if (!a.ruta.empty()) {
@@ -43,7 +57,7 @@ int EjecutarMarca(int argc, char** argv, std::FILE* err)
     const ArgumentosMarca a = LeerArgumentosMarca(argc, argv);
     if (!a.error.empty()) {
         Avisar(err, kMarca, a.error);
-        std::fprintf(err, "uso: marca [--semilla N] IMAGEN.bmp\n");
+        std::fprintf(err, "uso: marca [--semilla N] [--alfa A] IMAGEN.bmp\n");
         return kSalidaUsoMarca;
     }
     const uint32_t semilla = a.semilla ? *a.semilla : static_cast<uint32_t>(std::time(nullptr));
@@ -64,7 +78,7 @@ int EjecutarMarca(int argc, char** argv, std::FILE* err)
     }
 
     SalidaAtomica salida;
-    if (!InsertarMarca(W, H, original.Pixeles(), destino->Pixeles(), semilla, salida)) {
+    if (!InsertarMarca(W, H, original.Pixeles(), destino->Pixeles(), semilla, salida, a.alfa.value_or(kAlfa))) {
         Avisar(err, kMarca, salida.Error());
         return kSalidaFalloMarca;
     }

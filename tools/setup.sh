@@ -19,9 +19,11 @@ deps="$top/build/deps"
 # libqt6opengl6-dev: Qt Charts' CMake package needs the OpenGL module's, which
 # Debian 12's qt6-charts-dev does not pull in. The package's checks: lintian,
 # hardening-check (devscripts), desktop-file-validate (desktop-file-utils) and
-# appstreamcli (appstream).
+# appstreamcli (appstream). OpenCV: the analysis's edits and registration need
+# only its imgproc and video modules (libopencv-dev would pull in fifty).
 packages="cmake g++ make pkg-config ca-certificates xz-utils
 qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools liblcms2-dev libpng-dev libgtest-dev
+libopencv-imgproc-dev libopencv-video-dev
 fonts-liberation nasm file dpkg-dev lintian devscripts desktop-file-utils appstream"
 if [ "${1:-}" = "--extra" ]; then
     packages="$packages hyperfine time xvfb imagemagick x11-utils clang libclang-rt-14-dev"

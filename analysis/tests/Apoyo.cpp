@@ -152,7 +152,7 @@ std::map<std::string, std::string> Tabla::Fila(const std::string& ataque, const 
     return {};
 }
 
-Tabla LeerCsv(const std::string& ruta)
+Tabla LeerCsv(const std::string& ruta, const std::string& registro)
 {
     Tabla t;
     const std::vector<std::string> lineas = Lineas(Leer(ruta));
@@ -168,7 +168,9 @@ Tabla LeerCsv(const std::string& ruta)
         for (size_t c = 0; c < columnas.size() && c < campos.size(); ++c) {
             fila[columnas[c]] = campos[c];
         }
-        t.filas.push_back(fila);
+        if (registro.empty() || fila["registro"] == registro) {
+            t.filas.push_back(fila);
+        }
     }
     return t;
 }

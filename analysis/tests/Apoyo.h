@@ -50,7 +50,8 @@ void Escribir(const std::string& ruta, const std::string& bytes);
 // The lines of a text (without their line ends).
 std::vector<std::string> Lineas(const std::string& texto);
 
-// A CSV of analiza: its header line and its rows as fields by column name.
+// A CSV of analiza: its header line and its rows as fields by column name,
+// those of one registration (sin_registro, registrada) or all ("").
 struct Tabla {
     std::string cabecera;
     std::vector<std::map<std::string, std::string>> filas;
@@ -58,7 +59,7 @@ struct Tabla {
     std::map<std::string, std::string> Fila(const std::string& ataque, const std::string& parametro,
                                             const std::string& transformada) const;
 };
-Tabla LeerCsv(const std::string& ruta);
+Tabla LeerCsv(const std::string& ruta, const std::string& registro = "sin_registro");
 
 // A corpus photo, or "" when the corpus is absent (the test then skips).
 std::string Foto(const std::string& nombre);

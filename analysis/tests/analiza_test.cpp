@@ -240,12 +240,12 @@ TEST(Csv, CabeceraYFilaCampoACampo)
 
     // The locale must not change the decimal separator.
     const Ejecucion r = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "60", "--jp2", "",
-                                               "--umbral-z", "0.5", "--csv", "r.csv"},
+                                               "--sin-ediciones", "--umbral-z", "0.5", "--csv", "r.csv"},
                                  {"LC_ALL=es_ES.UTF-8", "LANG=es_ES.UTF-8"});
     ASSERT_EQ(r.estado, 0) << r.error;
     const Tabla t = LeerCsv(c / "r.csv");
     EXPECT_EQ(t.cabecera, "ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,bloques,"
-                          "porcentaje,nulo_media,nulo_desv,z,veredicto,razon_real");
+                          "porcentaje,nulo_media,nulo_desv,z,veredicto,registro,alfa,razon_real,transformacion");
     ASSERT_EQ(t.filas.size(), 4u);  // the pair and JPEG 60, two transforms each
     const auto& f = t.filas[0];
     EXPECT_EQ(f.at("ataque"), "ninguno");
@@ -287,7 +287,8 @@ TEST(Progreso, UnaLineaPorCopia)
     EscribirImagen(c / "orig.bmp", 64, 48, 3, Textura);
     ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "5", "orig.bmp"}).estado, 0);
     const Ejecucion r = Ejecutar(
-        c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90,10,LOSSLESS", "--jp2", "10,20"});
+        c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90,10,LOSSLESS", "--jp2", "10,20",
+                      "--sin-ediciones"});
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_EQ(Lineas(r.error), (std::vector<std::string>{"progreso 1/6", "progreso 2/6", "progreso 3/6", "progreso 4/6",
                                                          "progreso 5/6", "progreso 6/6"}));
@@ -308,7 +309,7 @@ TEST(Progreso, UnaCopiaQueNoCabeSeOmite)
     EscribirImagen(c / "orig.bmp", 96, 64, 3, Textura);
     ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "5", "orig.bmp"}).estado, 0);
     const Ejecucion r = Ejecutar(c, kAnaliza, {"--progreso", "orig.bmp", "out.bmp", "mtotal.txt", "--csv", "r.csv",
-                                               "--jpeg", "50", "--jp2", "2,100,5"});
+                                               "--jpeg", "50", "--jp2", "2,100,5", "--sin-ediciones"});
     ASSERT_EQ(r.estado, 0) << r.error;
     std::vector<std::string> progreso, otras;
     for (const std::string& l : Lineas(r.error)) {
@@ -370,35 +371,34 @@ TEST(Dibujos, DiferenciaYMapa)
     const Res res = LeerRes(c / "res.txt");
     const Bmp mapa(c / "m.bmp"), o(c / "orig.bmp");
     ASSERT_NE(mapa.imagen, nullptr);
-    int verdes = 0, rojos = 0, azules = 0;
+    // Detected blue, not detected orange, never detectable grey.
+    const int paleta[3][3] = {{0, 114, 178}, {230, 159, 0}, {128, 128, 128}};
+    int cuantos[3] = {0, 0, 0};
     for (int by = 0; by < 4; ++by) {
         for (int bx = 0; bx < 8; ++bx) {
             // Every pixel of a block is (original + colour) / 2 for one colour.
-            int colores[3];
-            for (int p = 0; p < 3; ++p) {
-                colores[p] = 2 * mapa(p, 8 * bx, 8 * by) - o(p, 8 * bx, 8 * by);
+            int color = -1;
+            for (int k = 0; k < 3; ++k) {
+                bool es = true;
+                for (int p = 0; p < 3; ++p) {
+                    es = es && std::abs(2 * mapa(p, 8 * bx, 8 * by) - o(p, 8 * bx, 8 * by) - paleta[k][p]) <= 1;
+                }
+                color = es ? k : color;
             }
-            const bool verde = colores[1] >= 254 && colores[0] <= 1 && colores[2] <= 1;
-            const bool rojo = colores[0] >= 254 && colores[1] <= 1 && colores[2] <= 1;
-            const bool azul = colores[2] >= 254 && colores[0] <= 1 && colores[1] <= 1;
-            EXPECT_TRUE(verde || rojo || azul) << bx << "," << by;
-            EXPECT_EQ(azul, bx >= 4) << bx << "," << by;
-            verdes += verde;
-            rojos += rojo;
-            azules += azul;
+            ASSERT_GE(color, 0) << bx << "," << by;
+            EXPECT_EQ(color == 2, bx >= 4) << bx << "," << by;
+            ++cuantos[color];
             for (int y = 8 * by; y < 8 * by + 8; ++y) {
                 for (int x = 8 * bx; x < 8 * bx + 8; ++x) {
                     for (int p = 0; p < 3; ++p) {
-                        ASSERT_EQ(mapa(p, x, y), (o(p, x, y) + (2 * mapa(p, 8 * bx, 8 * by) - o(p, 8 * bx, 8 * by) +
-                                                                   1) / 255 * 255) / 2);
+                        ASSERT_EQ(mapa(p, x, y), (o(p, x, y) + paleta[color][p]) / 2);
                     }
                 }
             }
         }
     }
-    EXPECT_EQ(verdes, res.D);
-    EXPECT_EQ(azules, 16);
-    EXPECT_EQ(verdes + rojos + azules, 32);
+    EXPECT_EQ(cuantos[0], res.D);
+    EXPECT_EQ(cuantos[2], 16);
 
     // Named .png (any letter case), the same pictures as PNG files.
     const Ejecucion p = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--sin-ataques", "--mapa",

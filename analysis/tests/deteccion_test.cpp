@@ -149,7 +149,7 @@ TEST(DeteccionDeAtaques, CadaCopiaEsLaDeConvertir)
     fs::copy_file(c / "out.bmp", c / "marcada.bmp");
     const Ejecucion a = Ejecutar(c, kAnaliza,
                                  {"orig.bmp", "marcada.bmp", "mtotal.txt", "--jpeg", "50,lossless", "--jp2", "20,7",
-                                  "--transformada", "inversa", "--csv", "r.csv"});
+                                  "--transformada", "inversa", "--sin-ediciones", "--csv", "r.csv"});
     ASSERT_EQ(a.estado, 0) << a.error;
     const Tabla t = LeerCsv(c / "r.csv");
 
@@ -238,7 +238,7 @@ TEST(DeteccionDeAtaques, Jpeg2000ALaRazonQueNombra)
         GTEST_SKIP() << "corpus photo astronaut.bmp absent";
     }
     const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "50", "--jp2",
-                                               "2,5,10,20,50,100,3", "--csv", "r.csv"});
+                                               "2,5,10,20,50,100,3", "--sin-ediciones", "--csv", "r.csv"});
     ASSERT_EQ(a.estado, 0) << a.error;
     const Tabla t = LeerCsv(c / "r.csv");
     const double bruto = 512.0 * 512 * 3;
@@ -289,7 +289,7 @@ TEST(DeteccionDeAtaques, ImagenDemasiadoPequenaParaUnVeredicto)
     Carpeta c;
     EscribirImagen(c / "orig.bmp", 16, 16, 3, Textura);
     ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "7", "orig.bmp"}).estado, 0);
-    const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90", "--jp2", ""});
+    const Ejecucion a = Ejecutar(c, kAnaliza, {"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "90", "--jp2", "", "--sin-ediciones"});
     ASSERT_EQ(a.estado, 0) << a.error;
     EXPECT_NE(a.salida.find("    con 4 bloques, ni detectándolos todos se llega a z = 4.00 (como mucho z = "),
               std::string::npos)

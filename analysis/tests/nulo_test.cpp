@@ -79,7 +79,8 @@ TEST(NuloDeAnaliza, FormulaFrenteAMilMarcasAlAzar)
     Carpeta c;
     fs::copy_file(foto, c / "orig.bmp");
     ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "7", "orig.bmp"}).estado, 0);
-    const std::vector<std::string> orden{"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "50", "--jp2", ""};
+    const std::vector<std::string> orden{"orig.bmp", "out.bmp", "mtotal.txt", "--jpeg", "50", "--jp2", "",
+                                         "--sin-ediciones"};
     std::vector<std::string> formula = orden, azar = orden;
     formula.insert(formula.end(), {"--csv", "formula.csv"});
     azar.insert(azar.end(), {"--azar", "1000", "--csv", "azar.csv"});

@@ -86,7 +86,7 @@ TEST(Marca, FailuresReplaceNothing)
         std::string mensaje;
         bool outEsCarpeta = false;
     };
-    const std::string uso = "uso: marca [--semilla N] IMAGEN.bmp\n";
+    const std::string uso = "uso: marca [--semilla N] [--alfa A] IMAGEN.bmp\n";
     const Caso casos[] = {
         {"no path", {}, 2, "marca: falta la imagen a marcar\n" + uso},
         {"seed only", {"--semilla", "5"}, 2, "marca: falta la imagen a marcar\n" + uso},

@@ -10,6 +10,9 @@ const QList<QByteArray> kCabecera = {"ataque",     "parametro", "transformada", 
                                      "psnr_y",     "ssim_y",    "max_dif",      "detectados", "bloques",
                                      "porcentaje", "nulo_media", "nulo_desv",   "z",       "veredicto"};
 const QStringList kAtaques = {"ninguno", "jpeg", "jpeg_sin_perdidas", "jp2"};
+// The edits of newer tables: read past, the windows do not show them yet.
+const QStringList kEdiciones = {"ruido",    "desenfoque", "mediana", "enfoque", "brillo", "contraste", "gamma",
+                                "desplazamiento", "recorte", "escala", "rotacion", "volteo", "filas"};
 const QStringList kTransformadas = {"inversa", "directa"};
 const QStringList kVeredictos = {"marca presente", "no detectada", "por debajo del azar", "indetectable"};
 // The words of tables saved by earlier versions of analiza, and what they are now.
@@ -41,12 +44,16 @@ std::optional<qint64> Entero(const QByteArray& campo)
     return v;
 }
 
-// Reads one data line of `columnas` fields into `fila` (the columns after
-// the first 15 are not read); returns the cause when it is wrong.
-QString LeerFila(const QList<QByteArray>& campos, qsizetype columnas, FilaAnalisis& fila)
+// Reads one data line into `fila`, each of the 15 columns read from the
+// field `indices` names (other columns are not read); returns the cause when
+// it is wrong.
+QString LeerFila(QList<QByteArray> todos, const QList<qsizetype>& indices, qsizetype columnas, FilaAnalisis& fila)
 {
-    if (campos.size() != columnas)
-        return QStringLiteral("tiene %1 campos y deben ser %2").arg(campos.size()).arg(columnas);
+    if (todos.size() != columnas)
+        return QStringLiteral("tiene %1 campos y deben ser %2").arg(todos.size()).arg(columnas);
+    QList<QByteArray> campos;
+    for (const qsizetype i : indices)
+        campos << todos[i];
     fila.ataque = QString::fromLatin1(campos[0]);
     if (!kAtaques.contains(fila.ataque))
         return QStringLiteral("el ataque \"%1\" no se conoce").arg(QString::fromUtf8(campos[0]));
@@ -132,14 +139,27 @@ std::optional<TablaAnalisis> LeerTablaAnalisis(const QByteArray& texto, QString*
     for (QByteArray& l : lineas)
         if (l.endsWith('\r'))
             l.chop(1);
-    // Columns added after the first 15 (razon_real, ...) are allowed and not read.
+    // The columns are found by name: other columns (registro, alfa,
+    // razon_real, transformacion, ...) are allowed and not read.
     const QList<QByteArray> cabecera = lineas[0].split(',');
-    if (cabecera.mid(0, kCabecera.size()) != kCabecera)
+    QList<qsizetype> indices;
+    for (const QByteArray& nombre : kCabecera)
+        indices << cabecera.indexOf(nombre);
+    if (indices.contains(-1))
         return fallo(1, QStringLiteral("no es la cabecera de la tabla del análisis"));
+    // Tables with the registration show the copies as they are (sin_registro);
+    // older tables have no such column and every row is one.
+    const qsizetype registro = cabecera.indexOf("registro");
+    const qsizetype ataque = indices[0];
     TablaAnalisis tabla;
     for (qsizetype i = 1; i < lineas.size(); ++i) {
+        const QList<QByteArray> campos = lineas[i].split(',');
+        if (campos.size() == cabecera.size() &&
+            ((registro >= 0 && campos[registro] != "sin_registro") ||
+             kEdiciones.contains(QString::fromLatin1(campos[ataque]))))
+            continue;
         FilaAnalisis fila;
-        const QString causa = LeerFila(lineas[i].split(','), cabecera.size(), fila);
+        const QString causa = LeerFila(campos, indices, cabecera.size(), fila);
         if (!causa.isEmpty())
             return fallo(i + 1, causa);
         tabla.filas << fila;

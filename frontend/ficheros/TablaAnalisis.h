@@ -5,9 +5,15 @@
 // The file: one header line, then one line per copy and transform, the pair
 // first, then the attacks in the order they were asked for:
 //   ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,
-//   bloques,porcentaje,nulo_media,nulo_desv,z,veredicto
-//   ninguno,,inversa,786486,48.904688,...,9.837604,marca presente
-//   jpeg,50,inversa,27708,31.961447,...,1.499946,no concluyente
+//   bloques,porcentaje,nulo_media,nulo_desv,z,veredicto[,registro,alfa,
+//   razon_real,transformacion]
+//   ninguno,,inversa,786486,48.904688,...,9.837604,marca presente,...
+//   jpeg,50,inversa,27708,31.961447,...,1.499946,no concluyente,...
+// The columns are found by their names in the header; those after the 15
+// above are not read. When the table has a registro column, only its
+// sin_registro rows are read (the copies as they are, as desmarca sees
+// them); rows of edits (ruido, recorte, ...) are passed over: the windows
+// show compressions only.
 // ataque is ninguno (the pair), jpeg, jpeg_sin_perdidas or jp2; parametro the
 // JPEG quality or the JPEG 2000 ratio (empty for ninguno and
 // jpeg_sin_perdidas); transformada inversa or directa; the real numbers have a

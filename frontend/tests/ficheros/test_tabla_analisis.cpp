@@ -90,6 +90,30 @@ TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
     const TablaAnalisis nueva = Leer(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,-5,por debajo del azar,3.5\n");
     EXPECT_EQ(nueva.Par("inversa")->veredicto, "por debajo del azar");
     EXPECT_EQ(TextoVeredicto(nueva.Par("inversa")->veredicto), "Por debajo del azar");
+    // Today's table: the registered rows and the edits are passed over, the
+    // copies as they are read; the columns found by name.
+    QByteArray hoy = kCabecera;
+    hoy.replace("veredicto\n", "veredicto,registro,alfa,razon_real,transformacion\n");
+    const TablaAnalisis registrada = Leer(
+        hoy + "ninguno,,inversa,10,1,1,1,1,1,2,50,45,1,5,marca presente,sin_registro,,0.9,\n"
+              "ninguno,,inversa,10,1,1,1,1,2,2,100,45,1,55,marca presente,registrada,,0.9,dx=0.0 dy=0.0 escala=1.000 "
+              "angulo=0.00 espejo=0\n"
+              "recorte,0.5,inversa,,,,,,,,,,,,no comparable,sin_registro,,,\n"
+              "recorte,0.5,inversa,,1,1,1,1,1,2,50,45,1,5,marca presente,registrada,,,dx=-127.0 dy=-127.0 "
+              "escala=1.000 angulo=0.00 espejo=0\n"
+              "jpeg,50,inversa,5,1,1,1,1,0,2,0,45,1,-45,por debajo del azar,sin_registro,,3.0,\n"
+              "jpeg,50,inversa,5,1,1,1,1,1,2,50,45,1,5,marca presente,registrada,,3.0,dx=0.0 dy=0.0 escala=1.000 "
+              "angulo=0.00 espejo=0\n");
+    ASSERT_EQ(registrada.filas.size(), 2);
+    EXPECT_EQ(registrada.Par("inversa")->detectados, 1);
+    EXPECT_EQ(registrada.Par("inversa")->bytes, 10);
+    EXPECT_EQ(registrada.Ataques("jpeg", "inversa").at(0)->veredicto, "por debajo del azar");
+    const TablaAnalisis enOtroOrden = Leer("registro,veredicto,z,nulo_desv,nulo_media,porcentaje,bloques,detectados,"
+                                           "max_dif,ssim_y,psnr_y,psnr,bytes,transformada,parametro,ataque\n"
+                                           "sin_registro,no detectada,1,1,45,46,100,46,3,0.5,30,31,77,directa,,ninguno\n");
+    ASSERT_EQ(enOtroOrden.filas.size(), 1);
+    EXPECT_EQ(enOtroOrden.Par("directa")->bytes, 77);
+    EXPECT_EQ(enOtroOrden.Par("directa")->psnr, 31);
     QString error;
     EXPECT_FALSE(LeerTablaAnalisis(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n", &error));
     EXPECT_EQ(error, "línea 2: tiene 15 campos y deben ser 16");
