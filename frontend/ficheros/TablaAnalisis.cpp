@@ -1,5 +1,6 @@
 #include "TablaAnalisis.h"
 
+#include "Veredictos.h"
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -41,12 +42,17 @@ std::optional<qint64> Entero(const QByteArray& campo)
     return v;
 }
 
-// Reads one data line of `columnas` fields into `fila` (the columns after
-// the first 15 are not read); returns the cause when it is wrong.
-QString LeerFila(const QList<QByteArray>& campos, qsizetype columnas, FilaAnalisis& fila)
+// Reads one data line of `columnas` fields into `fila`; `columna[k]` is
+// where the column named kCabecera[k] stands (the others are not read).
+// Returns the cause when it is wrong.
+QString LeerFila(const QList<QByteArray>& todos, qsizetype columnas, const QList<qsizetype>& columna,
+                 FilaAnalisis& fila)
 {
-    if (campos.size() != columnas)
-        return QStringLiteral("tiene %1 campos y deben ser %2").arg(campos.size()).arg(columnas);
+    if (todos.size() != columnas)
+        return QStringLiteral("tiene %1 campos y deben ser %2").arg(todos.size()).arg(columnas);
+    QList<QByteArray> campos;
+    for (qsizetype c : columna)
+        campos << todos[c];
     fila.ataque = QString::fromLatin1(campos[0]);
     if (!kAtaques.contains(fila.ataque))
         return QStringLiteral("el ataque \"%1\" no se conoce").arg(QString::fromUtf8(campos[0]));
@@ -132,14 +138,20 @@ std::optional<TablaAnalisis> LeerTablaAnalisis(const QByteArray& texto, QString*
     for (QByteArray& l : lineas)
         if (l.endsWith('\r'))
             l.chop(1);
-    // Columns added after the first 15 (razon_real, ...) are allowed and not read.
+    // The columns are found by their names: others (razon_real, ...) are
+    // allowed wherever they stand, and not read.
     const QList<QByteArray> cabecera = lineas[0].split(',');
-    if (cabecera.mid(0, kCabecera.size()) != kCabecera)
-        return fallo(1, QStringLiteral("no es la cabecera de la tabla del análisis"));
+    QList<qsizetype> columna;
+    for (const QByteArray& nombre : kCabecera) {
+        const qsizetype c = cabecera.indexOf(nombre);
+        if (c < 0)
+            return fallo(1, QStringLiteral("no es la cabecera de la tabla del análisis"));
+        columna << c;
+    }
     TablaAnalisis tabla;
     for (qsizetype i = 1; i < lineas.size(); ++i) {
         FilaAnalisis fila;
-        const QString causa = LeerFila(lineas[i].split(','), cabecera.size(), fila);
+        const QString causa = LeerFila(lineas[i].split(','), cabecera.size(), columna, fila);
         if (!causa.isEmpty())
             return fallo(i + 1, causa);
         tabla.filas << fila;
@@ -160,9 +172,7 @@ QString TextoNumero(double valor, int decimales)
 
 QString TextoVeredicto(const QString& veredicto)
 {
-    if (veredicto.isEmpty())
-        return {};
-    return veredicto.left(1).toUpper() + veredicto.mid(1);
+    return TituloVeredicto(veredicto);
 }
 
 QString TextoAtaque(const FilaAnalisis& fila)

@@ -7,12 +7,14 @@
 //   ataque,parametro,transformada,bytes,psnr,psnr_y,ssim_y,max_dif,detectados,
 //   bloques,porcentaje,nulo_media,nulo_desv,z,veredicto
 //   ninguno,,inversa,786486,48.904688,...,9.837604,marca presente
-//   jpeg,50,inversa,27708,31.961447,...,1.499946,no concluyente
+//   jpeg,50,inversa,27708,31.961447,...,1.499946,no detectada
 // ataque is ninguno (the pair), jpeg, jpeg_sin_perdidas or jp2; parametro the
 // JPEG quality or the JPEG 2000 ratio (empty for ninguno and
 // jpeg_sin_perdidas); transformada inversa or directa; the real numbers have a
 // point whatever the locale and may be inf, -inf or nan; veredicto is marca
-// presente, no concluyente or sin marca.
+// presente, no detectada, por debajo del azar or indetectable (the words of
+// older tables, no concluyente and sin marca, are read as the last two of
+// them). The columns are found by their names; others may stand anywhere.
 #pragma once
 
 #include <QByteArray>
@@ -30,7 +32,7 @@ struct FilaAnalisis {
     qint64 maxDif = 0;
     qint64 detectados = 0, bloques = 0;
     double porcentaje = 0, nuloMedia = 0, nuloDesv = 0, z = 0;
-    QString veredicto;  // marca presente, no concluyente, sin marca
+    QString veredicto;  // marca presente, no detectada, por debajo del azar, indetectable
 };
 
 struct TablaAnalisis {
@@ -49,7 +51,7 @@ std::optional<TablaAnalisis> LeerTablaAnalisis(const QByteArray& texto, QString*
 // A number as the window shows it: fixed decimals with a point, "∞" or "-∞"
 // for infinities, "no calculable" for nan.
 QString TextoNumero(double valor, int decimales);
-// "Marca presente", "No concluyente", "Sin marca": the verdict as a heading.
+// "Marca presente", "No detectada", ...: the verdict as a heading (TituloVeredicto).
 QString TextoVeredicto(const QString& veredicto);
 // What a copy is: "Sin ataque", "JPEG de calidad 50", "JPEG sin pérdidas",
 // "JPEG 2000 de razón 20".

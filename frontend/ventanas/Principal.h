@@ -40,6 +40,9 @@ public:
     // Shows a picture in the image window, whose client area takes its size
     // (Ver, and a click on a picture of the analysis window).
     virtual void MostrarImagen(const QImage& imagen, const QString& titulo) = 0;
+    // Opens the help window at a page ("veredicto.html", "ventanas.html#analisis"),
+    // beside the window in use.
+    virtual void MostrarAyuda(const QString& pagina) = 0;
 
 protected:
     ~Principal() = default;
