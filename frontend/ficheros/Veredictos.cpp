@@ -81,7 +81,7 @@ QString ExplicacionVeredicto(const FilaAnalisis& fila)
 
 QString CifrasVeredicto(const FilaAnalisis& fila)
 {
-    return QStringLiteral("%1 % de los bloques (%2 de %3); marcas nunca insertadas: media %4 %; z = %5")
+    return QStringLiteral("%1 % de los bloques (%2 de %3); nunca insertadas: media %4 %; z = %5")
         .arg(TextoDecimal(fila.porcentaje, 2))
         .arg(fila.detectados)
         .arg(fila.bloques)

@@ -35,7 +35,7 @@ QColor ColorVeredicto(const QString& veredicto);
 // está dentro de lo que dan marcas que nunca se insertaron: z = 1,09 < 4".
 QString ExplicacionVeredicto(const FilaAnalisis& fila);
 // The figures of a row in one line: "52,44 % de los bloques (2148 de 4096);
-// marcas nunca insertadas: media 45,13 %; z = 9,84".
+// nunca insertadas: media 45,13 %; z = 9,84".
 QString CifrasVeredicto(const FilaAnalisis& fila);
 // The verdict in one sentence, for a text that explains the statistics.
 QString FraseVeredicto(const FilaAnalisis& fila);

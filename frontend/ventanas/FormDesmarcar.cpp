@@ -79,10 +79,13 @@ FormDesmarcar::FormDesmarcar(Principal& principal) : Formulario(principal, "Desm
     CommandAnalizar = CrearBoton(this, "A&nalizar...", 360, 7920, 2895, 495);
     CommandAnalizar->hide();
     // The verdict: right of "Analizar...", between the two rows of buttons.
-    LabelVeredicto = CrearEtiqueta(this, "", 3480, 7650, 11535, 420, Fuente("Arial", 9, false));
+    // Two lines each, should a long line wrap.
+    LabelVeredicto = CrearEtiqueta(this, "", 3480, 7600, 11535, 540, Fuente("Arial", 9, false));
     LabelVeredicto->setTextFormat(Qt::RichText);
+    LabelVeredicto->setWordWrap(true);
+    LabelVeredicto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LabelVeredicto->setAccessibleName(QStringLiteral("Veredicto"));
-    LabelExplicacion = CrearEtiqueta(this, "", 3480, 8070, 11535, 600, Fuente("Arial", 9, false));
+    LabelExplicacion = CrearEtiqueta(this, "", 3480, 8160, 11535, 540, Fuente("Arial", 9, false));
     LabelExplicacion->setWordWrap(true);
     LabelExplicacion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelExplicacion->setAccessibleName(QStringLiteral("Explicación del veredicto"));
@@ -368,8 +371,8 @@ void FormDesmarcar::MostrarVeredicto()
     QString linea, explicacion, leido;
     if (v) {
         const QString titulo = TituloVeredicto(v->veredicto);
-        linea = QStringLiteral("Veredicto (transformada inversa): <span style=\"font-size:12pt; font-weight:bold; "
-                               "color:%1\">%2</span>&nbsp;&nbsp; %3")
+        linea = QStringLiteral("Veredicto (inversa): <span style=\"font-size:12pt; font-weight:bold; "
+                               "color:%1\">%2</span>&nbsp; %3")
                     .arg(ColorVeredicto(v->veredicto).name(), titulo.toHtmlEscaped(),
                          CifrasVeredicto(*v).toHtmlEscaped());
         explicacion = ExplicacionVeredicto(*v);

@@ -94,6 +94,15 @@ TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
     const TablaAnalisis nueva = Leer(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,-5,por debajo del azar,3.5\n");
     EXPECT_EQ(nueva.Par("inversa")->veredicto, "por debajo del azar");
     EXPECT_EQ(TextoVeredicto(nueva.Par("inversa")->veredicto), "Por debajo del azar");
+    // The columns are read by their names, wherever they stand.
+    const TablaAnalisis movida = Leer("registro,veredicto,z,nulo_desv,nulo_media,porcentaje,bloques,detectados,max_dif,"
+                                      "ssim_y,psnr_y,psnr,bytes,transformada,parametro,ataque\n"
+                                      "r1,marca presente,15,1,45,60,100,60,11,0.9975,49.25,48.5,1000,inversa,,ninguno\n");
+    ASSERT_NE(movida.Par("inversa"), nullptr);
+    EXPECT_EQ(movida.Par("inversa")->z, 15);
+    EXPECT_EQ(movida.Par("inversa")->detectados, 60);
+    EXPECT_EQ(movida.Par("inversa")->psnr, 48.5);
+    EXPECT_EQ(movida.Par("inversa")->veredicto, "marca presente");
     QString error;
     EXPECT_FALSE(LeerTablaAnalisis(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n", &error));
     EXPECT_EQ(error, "línea 2: tiene 15 campos y deben ser 16");
@@ -348,9 +357,20 @@ TEST(GraficoRobustez, ByDefaultZWithTheThresholdTheNullAndAMarkerPerVerdict)
     EXPECT_EQ(ejeJp2->endValue("100"), 2);
 
     // The legend: the lines and one marker per verdict drawn, as drawn.
-    EXPECT_EQ(Leyenda(jpeg), (QStringList{"Umbral: z = 4", "PSNR (eje derecho)", "Inversa", "Directa",
-                                          "Cambio de veredicto", "Marca presente", "No detectada", "Indetectable"}));
+    jpeg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&jpeg));
+    EXPECT_EQ(Leyenda(jpeg).join(" | ").toStdString(),
+              "Umbral: z = 4 | PSNR (eje derecho) | Inversa | Directa | Cambio de veredicto | Marca presente | "
+              "No detectada | Indetectable");
     EXPECT_EQ(jpeg.chart()->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
+    for (QLegendMarker* m : jpeg.chart()->legend()->markers()) {
+        const auto* muestra = qobject_cast<QScatterSeries*>(m->series());
+        if (m->label() == "Marca presente" || m->label() == "No detectada") {
+            ASSERT_NE(muestra, nullptr);
+            EXPECT_EQ(muestra->brush().color() == Qt::white, m->label() == "No detectada") << "hollow, as drawn";
+            EXPECT_EQ(muestra->markerShape(), QScatterSeries::MarkerShapeCircle);
+        }
+    }
 
     // Hovering a point shows its row's numbers; leaving it hides them.
     QXYSeries* directa = jp2.Deteccion("directa");

@@ -794,6 +794,9 @@ TEST(Reconocer, CapturaDelVeredictoYLaAyuda)
     ASSERT_NE(b.mdi->Ayuda(), nullptr);
     b.mdi->Ayuda()->move(b.mdi->x() + 420, b.mdi->y() + 60);
     foto("ayuda.png");
+    b.mdi->Ayuda()->close();
+    f->Command5->click();
+    foto("resultados.png");
 }
 
 } // namespace
