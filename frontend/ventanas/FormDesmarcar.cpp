@@ -297,6 +297,8 @@ void FormDesmarcar::IniciarVeredicto()
          {"--sin-ataques", "--transformada", "inversa", "--csv", csv, "--", estado_.rutaOriginal,
           estado_.rutaMarcada, estado_.rutaMarca}}};
     ejecucion->alTerminar = [this](const EjecucionAsincrona::Resultado& r) { AlTerminarVeredicto(r); };
+    // The detector's scripts, which the user waits for, go first.
+    ejecucion->cortesia = 5;
     ejecucionVeredicto_ = ejecucion;
     if (!ejecucion->Iniciar(pasos)) {
         causaVeredicto_ = QStringLiteral("no se puede crear la carpeta de analiza en \"%1\": %2")
