@@ -290,10 +290,10 @@ void GraficoRobustez::Dibujar()
 
     // The PSNR is the copy's, the same under both transforms.
     psnr_ = new QLineSeries;
-    psnr_->setName(QStringLiteral("PSNR (eje derecho)"));
+    psnr_->setName(QStringLiteral("PSNR"));
     psnr_->setPen(QPen(kColorPsnr, 1.5, Qt::DotLine));
-    psnr_->setPointsVisible(true);
-    psnr_->setMarkerSize(4);
+    // A dotted line without dots: its points are not mistaken for verdicts.
+    psnr_->setPointsVisible(false);
     const QList<const FilaAnalisis*> filasPsnr =
         curvas_.contains("inversa") ? curvas_["inversa"].filas : curvas_.value("directa").filas;
     QList<double> psnrs;
@@ -351,8 +351,10 @@ void GraficoRobustez::Dibujar()
             if (s)
                 sinLeyenda << s;
     }
+    // The title tells the band and the threshold: the legend keeps its room
+    // for the curves and the verdicts.
     if (bandaZ_)
-        sinLeyenda << bandaZ_;
+        sinLeyenda << bandaZ_ << umbralZ_;
     if (cambios_->count() == 0)
         sinLeyenda << cambios_;
     for (const QString& v : kVeredictos) {

@@ -360,8 +360,7 @@ TEST(GraficoRobustez, ByDefaultZWithTheThresholdTheNullAndAMarkerPerVerdict)
     jpeg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&jpeg));
     EXPECT_EQ(Leyenda(jpeg).join(" | ").toStdString(),
-              "Umbral: z = 4 | PSNR (eje derecho) | Inversa | Directa | Cambio de veredicto | Marca presente | "
-              "No detectada | Indetectable");
+              "PSNR | Inversa | Directa | Cambio de veredicto | Marca presente | No detectada | Indetectable");
     EXPECT_EQ(jpeg.chart()->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
     for (QLegendMarker* m : jpeg.chart()->legend()->markers()) {
         const auto* muestra = qobject_cast<QScatterSeries*>(m->series());
