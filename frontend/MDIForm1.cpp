@@ -11,6 +11,7 @@
 #include "FormSalida.h"
 #include "Preferencias.h"
 #include "Twips.h"
+#include "VentanaAyuda.h"
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -40,6 +41,36 @@ MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, co
     // F10 opens the menus, as in the other desktop programs (Alt does too).
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(mnuArchivo->menuAction()); });
+    // F1 opens the help at the page of the window in use, from any window
+    // of the workbench.
+    teclaAyuda = new QShortcut(QKeySequence::HelpContents, this);
+    teclaAyuda->setContext(Qt::ApplicationShortcut);
+    connect(teclaAyuda, &QShortcut::activated, this, [this] { MostrarAyuda(PaginaActiva()); });
+}
+
+QString MDIForm1::PaginaActiva() const
+{
+    if (const QMdiSubWindow* marco = area->activeSubWindow())
+        if (const auto* f = dynamic_cast<const Formulario*>(marco->widget()))
+            return PaginaAyuda(f->Id());
+    return PaginaAyuda(Ventana::Salida);
+}
+
+VentanaAyuda* MDIForm1::Ayuda() const
+{
+    return ayuda_;
+}
+
+void MDIForm1::MostrarAyuda(const QString& pagina)
+{
+    if (!ayuda_) {
+        ayuda_ = new VentanaAyuda(estado.entorno.rutaAplicacion + "/ayuda", this);
+        ayuda_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    ayuda_->MostrarPagina(pagina);
+    ayuda_->show();
+    ayuda_->raise();
+    ayuda_->activateWindow();
 }
 
 MDIForm1::~MDIForm1()
@@ -227,6 +258,9 @@ void MDIForm1::EliminarCarpetaTrabajo()
     // The analysis runs its tool in the work folder and in the background.
     if (FormAnalisis* analisis = ventanas.SiCargada<FormAnalisis>())
         analisis->Detener();
+    // So does the recognition window, for its verdict.
+    if (FormDesmarcar* reconocer = ventanas.SiCargada<FormDesmarcar>())
+        reconocer->DetenerVeredicto();
     carpetaTrabajo_.Eliminar();
 }
 

@@ -10,8 +10,11 @@
 #include "RegistroVentanas.h"
 #include "Servicios.h"
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
+class QShortcut;
+class VentanaAyuda;
 class QMdiArea;
 class QMenu;
 
@@ -74,6 +77,10 @@ public:
     QAction* mnuVer = nullptr;
     QAction* mnuItemAnalizar = nullptr;
     QAction* mnuItemAcercaDe = nullptr;
+    QShortcut* teclaAyuda = nullptr;  // F1, in every window of the workbench
+
+    // The help window, once opened (until it is closed).
+    VentanaAyuda* Ayuda() const;
 
     // What the child windows ask of the main window (Principal).
     EstadoCompartido& Estado() override { return estado; }
@@ -88,6 +95,7 @@ public:
     void VerImagenEntera(const QString& fichero, const QString& titulo) override;
     // The image window, loaded if need be, showing a picture; its client area takes the picture's size.
     void MostrarEnVentanaImagen(const QImage& imagen, const QString& titulo);
+    void MostrarAyuda(const QString& pagina) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -113,6 +121,10 @@ private:
     void ReconocerMarca(const QString& caption, qint16 formato);
     void Analizar();
 
+    // The help page of the window in use.
+    QString PaginaActiva() const;
+
     Servicios servicios_;
     bool terminando_ = false;
+    QPointer<VentanaAyuda> ayuda_;
 };

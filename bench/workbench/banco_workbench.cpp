@@ -25,6 +25,7 @@
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
 #include "Guiones.h"
+#include <QLabel>
 #include "MDIForm1.h"
 #include "ProcesosPosix.h"
 
@@ -39,6 +40,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +97,8 @@ public:
         QDir().mkpath(aplicacion_ + "/auxiliar");
         QDir().mkpath(usuario_);
         for (const auto& [nombre, ruta] : {std::pair{"convertir", QVE_CONVERTIR}, {"jasper", QVE_JASPER},
-                                           {"marca", QVE_MARCA}, {"desmarca", QVE_DESMARCA}})
+                                           {"marca", QVE_MARCA}, {"desmarca", QVE_DESMARCA},
+                                           {"analiza", QVE_ANALIZA}})
             QFile::link(QString::fromUtf8(ruta), Instalado(nombre));
         QFile::copy(QVE_FORMULA, Instalado("formula.txt"));
         servicios = Servicios{&procesos, &mensajes, &dialogo, &preguntas, [] {}};
@@ -262,6 +265,10 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
     Fila cargarMarca{"Cargar... fichero de marca", lado, {}, {}};
     Fila reconocer{"Reconocer", lado, {}, {}};
     Fila resultados{"Ver Resultados", lado, {}, {}};
+    // From the detector's result on screen to the verdict beside it; its
+    // target is fixed (0.3 s at 512 x 512, 1.5 s at 4096 x 4096), not a
+    // ratio: "tools" is analiza alone on the three files.
+    Fila veredicto{"Veredicto tras el resultado del detector", lado, {}, {}};
     Fila siguienteR{"Siguiente (reconocimiento, PASO 5)", lado, {}, {}};
     // Not one of the commands the targets name: it sets up the viewer's
     // "Siguiente", and waits 200 ms by design between converting and marking.
@@ -314,6 +321,21 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
         solas += LineasDe(GuionConvertirImagenOriginal(1, foto.jpg), b) + LineasDe(GuionDesmarcarImagen(), b);
         reconocer.herramientas << Herramientas(solas);
         reconocer.banco << Pulsar(d->Command3);
+        {
+            QElapsedTimer reloj;
+            reloj.start();
+            while (d->CalculandoVeredicto()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::usleep(500);
+            }
+            veredicto.banco << reloj.nsecsElapsed() / 1e9;
+            if (!d->Veredicto())
+                Fallar("no verdict: " + d->LabelExplicacion->text());
+        }
+        veredicto.herramientas << Herramientas({{{b.Instalado("analiza"), "--sin-ataques", "--transformada",
+                                                   "inversa", "--csv", b.Usuario("veredicto.csv"), "--", foto.jpg,
+                                                   salidas.imagen, salidas.marca},
+                                                  QDir::currentPath()}});
         resultados.herramientas << 0.0;
         resultados.banco << Pulsar(d->Command5);
         FormPasosDesmarcar* pasos = m.ventanas.SiCargada<FormPasosDesmarcar>();
@@ -343,8 +365,8 @@ QList<Fila> MedirLado(Banco& b, const QImage& fuente, int lado, int veces)
         p->Command1->click();
         Banco::Asentar();
     }
-    return {convertir, abrirMarca, marca, cargarMarca, reconocer, resultados, siguienteR, cargarPasos, siguienteM,
-            finalM};
+    return {convertir, abrirMarca, marca, cargarMarca, reconocer, veredicto, resultados, siguienteR, cargarPasos,
+            siguienteM, finalM};
 }
 
 QString LeerEstado(const QString& campo)
@@ -470,7 +492,8 @@ int main(int argc, char* argv[])
            << "|---|---|---:|---:|---:|---:|\n";
     for (const Fila& f : filas) {
         const double h = Mediana(f.herramientas), w = Mediana(f.banco);
-        const double objetivo = 1.5 * h + 0.150 + f.pausa;
+        const bool esVeredicto = f.orden.startsWith("Veredicto");
+        const double objetivo = esVeredicto ? (f.lado <= 512 ? 0.3 : 1.5) : 1.5 * h + 0.150 + f.pausa;
         salida << "| " << f.orden << " | " << f.lado << " x " << f.lado << " | " << Ms(h) << " | " << Ms(w)
                << " | " << (h > 0 ? QString::number(w / h, 'f', 2) : QStringLiteral("-")) << " | "
                << Ms(objetivo) << (f.pausa > 0 ? " (+ pause)" : "") << (w <= objetivo ? "" : " (over)") << " |\n";

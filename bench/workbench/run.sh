@@ -4,7 +4,8 @@
 # mark file), on a 512 x 512 and a 4000 x 4000 photo, and the peak memory
 # of a fresh workbench over a whole marking and recognition of the larger one
 # (a benchmark, not a test). Targets: each command within 1.5 x its tools' time
-# + 150 ms; peak at most 250 MB.
+# + 150 ms; peak at most 250 MB; the recognition's verdict at most 0.3 s after
+# the detector's result at 512 x 512 and 1.5 s at 4096 x 4096 (--lados 512,4096).
 #
 #   bench/workbench/run.sh [runs]      (after tools/build)
 #

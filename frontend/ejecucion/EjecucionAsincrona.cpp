@@ -77,9 +77,11 @@ void EjecucionAsincrona::SiguientePaso()
     proceso_->setStandardInputFile(QProcess::nullDevice());
     // A group of its own, so that Cancelar reaches whatever the tool starts;
     // and the tool ends with the workbench should the workbench die first.
-    proceso_->setChildProcessModifier([] {
+    proceso_->setChildProcessModifier([cortesia = cortesia] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (cortesia > 0)
+            (void)::nice(cortesia);
     });
     connect(proceso_, &QProcess::readyReadStandardError, this, [this] { LeerErrores(false); });
     connect(proceso_, &QProcess::finished, this, [this] { AlAcabarPaso(); });

@@ -56,6 +56,11 @@ public:
     // Hands the folder over (with what the tools left in it) to the caller.
     std::unique_ptr<QTemporaryDir> TomarCarpeta();
 
+    // How much lower than the workbench's the tools' priority is (nice):
+    // 0 for a run the user waits for, more for one that works beside the
+    // commands the user waits for.
+    int cortesia = 0;
+
     std::function<void(int k, int n)> alProgresar;
     // Called as each step starts (0 for the first), to name it.
     std::function<void(int paso)> alEmpezarPaso;

@@ -1,5 +1,6 @@
 #include "TablaAnalisis.h"
 
+#include "Veredictos.h"
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -181,9 +182,7 @@ QString TextoNumero(double valor, int decimales)
 
 QString TextoVeredicto(const QString& veredicto)
 {
-    if (veredicto.isEmpty())
-        return {};
-    return veredicto.left(1).toUpper() + veredicto.mid(1);
+    return TituloVeredicto(veredicto);
 }
 
 QString TextoAtaque(const FilaAnalisis& fila)

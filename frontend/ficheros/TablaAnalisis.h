@@ -8,7 +8,7 @@
 //   bloques,porcentaje,nulo_media,nulo_desv,z,veredicto[,registro,alfa,
 //   razon_real,transformacion]
 //   ninguno,,inversa,786486,48.904688,...,9.837604,marca presente,...
-//   jpeg,50,inversa,27708,31.961447,...,1.499946,no concluyente,...
+//   jpeg,50,inversa,27708,31.961447,...,1.499946,no detectada,...
 // The columns are found by their names in the header; those after the 15
 // above are not read. When the table has a registro column, only its
 // sin_registro rows are read (the copies as they are, as desmarca sees
@@ -18,7 +18,9 @@
 // JPEG quality or the JPEG 2000 ratio (empty for ninguno and
 // jpeg_sin_perdidas); transformada inversa or directa; the real numbers have a
 // point whatever the locale and may be inf, -inf or nan; veredicto is marca
-// presente, no concluyente or sin marca.
+// presente, no detectada, por debajo del azar or indetectable (the words of
+// older tables, no concluyente and sin marca, are read as the last two of
+// them). The columns are found by their names; others may stand anywhere.
 #pragma once
 
 #include <QByteArray>
@@ -36,7 +38,7 @@ struct FilaAnalisis {
     qint64 maxDif = 0;
     qint64 detectados = 0, bloques = 0;
     double porcentaje = 0, nuloMedia = 0, nuloDesv = 0, z = 0;
-    QString veredicto;  // marca presente, no concluyente, sin marca
+    QString veredicto;  // marca presente, no detectada, por debajo del azar, indetectable
 };
 
 struct TablaAnalisis {
@@ -55,7 +57,7 @@ std::optional<TablaAnalisis> LeerTablaAnalisis(const QByteArray& texto, QString*
 // A number as the window shows it: fixed decimals with a point, "∞" or "-∞"
 // for infinities, "no calculable" for nan.
 QString TextoNumero(double valor, int decimales);
-// "Marca presente", "No concluyente", "Sin marca": the verdict as a heading.
+// "Marca presente", "No detectada", ...: the verdict as a heading (TituloVeredicto).
 QString TextoVeredicto(const QString& veredicto);
 // What a copy is: "Sin ataque", "JPEG de calidad 50", "JPEG sin pérdidas",
 // "JPEG 2000 de razón 20".

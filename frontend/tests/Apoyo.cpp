@@ -104,6 +104,10 @@ CarpetaAplicacion::CarpetaAplicacion(const QString& nombre)
             QFile::copy(QVE_HERRAMIENTA_FALSA, Auxiliar(h));
     }
     QFile::copy(QVE_FORMULA, Auxiliar("formula.txt"));
+    // The help pages, installed beside the program.
+    QDir().mkpath(ruta_ + "/ayuda");
+    for (const QString& pagina : QDir(QVE_AYUDA).entryList({"*.html"}, QDir::Files))
+        QFile::copy(QString(QVE_AYUDA) + "/" + pagina, ruta_ + "/ayuda/" + pagina);
 }
 
 QString CarpetaAplicacion::Auxiliar(const QString& nombre) const

@@ -9,6 +9,9 @@
 #include "Twips.h"
 #include <QChart>
 #include <QFile>
+#include "VentanaAyuda.h"
+#include "Veredictos.h"
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
@@ -46,15 +49,6 @@ bool EsJpeg2000(const QString& ruta)
 {
     const QString sufijo = QFileInfo(ruta).suffix().toLower();
     return sufijo == "jp2" || sufijo == "j2k";
-}
-
-QColor ColorVeredicto(const QString& veredicto)
-{
-    if (veredicto == "marca presente")
-        return QColor(0x1a, 0x7f, 0x37);
-    if (veredicto == "sin marca")
-        return QColor(0xb0, 0x00, 0x20);
-    return QColor(0xb3, 0x59, 0x00);
 }
 
 QLabel* Etiqueta(const QString& texto, QWidget* padre)
@@ -219,6 +213,9 @@ void FormAnalisis::CrearControles()
     acciones->addWidget(Guardar, 1, 0);
     acciones->addWidget(Salir, 1, 1);
     acciones->addWidget(Progreso, 2, 0, 1, 2);
+    Ayuda = CrearBotonAyuda(this);
+    acciones->addWidget(Ayuda, 0, 2);
+    connect(Ayuda, &QPushButton::clicked, this, [this] { principal_.MostrarAyuda(PaginaAyuda(kId)); });
     for (QPushButton* b : {Analizar, Cancelar, Guardar, Salir})
         b->setMinimumWidth(TwipsAPixeles(1800));
     arriba->addLayout(acciones);
@@ -249,9 +246,12 @@ void FormAnalisis::CrearControles()
     const struct {
         const char* titulo;
         QLabel** veredicto;
+        QLabel** explicacion;
         QLabel** numeros;
-    } paneles[] = {{"Inversa (la transformada del detector)", &VeredictoInversa, &NumerosInversa},
-                   {"Directa (la transformada del marcado)", &VeredictoDirecta, &NumerosDirecta}};
+    } paneles[] = {{"Inversa (la transformada del detector)", &VeredictoInversa, &ExplicacionInversa,
+                    &NumerosInversa},
+                   {"Directa (la transformada del marcado)", &VeredictoDirecta, &ExplicacionDirecta,
+                    &NumerosDirecta}};
     for (const auto& p : paneles) {
         auto* caja = new QGroupBox(QString::fromUtf8(p.titulo), this);
         auto* capa = new QVBoxLayout(caja);
@@ -261,12 +261,18 @@ void FormAnalisis::CrearControles()
         veredicto->setAlignment(Qt::AlignCenter);
         veredicto->setMinimumHeight(QFontMetrics(grande).height() * 2 + 4);
         veredicto->setAccessibleName(QStringLiteral("Veredicto: "));
+        // Why, in one line under the verdict.
+        auto* explicacion = Etiqueta(QString(), caja);
+        explicacion->setWordWrap(true);
+        explicacion->setAlignment(Qt::AlignCenter);
         auto* numeros = Etiqueta(QString(), caja);
         numeros->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         capa->addWidget(veredicto);
+        capa->addWidget(explicacion);
         capa->addWidget(numeros, 1);
         veredictos->addWidget(caja, 1);
         *p.veredicto = veredicto;
+        *p.explicacion = explicacion;
         *p.numeros = numeros;
     }
     izquierda->addLayout(veredictos, 1);
@@ -290,7 +296,17 @@ void FormAnalisis::CrearControles()
     GraficoJp2->setAccessibleName(QStringLiteral("Gráfico JPEG 2000"));
     Graficos->addTab(GraficoJpeg, QStringLiteral("JPEG"));
     Graficos->addTab(GraficoJp2, QStringLiteral("JPEG 2000"));
-    medio->addWidget(Graficos, 3);
+    // z by default; the percentage on demand, for both charts.
+    auto* derecha = new QVBoxLayout;
+    VerPorcentaje = new QCheckBox(QStringLiteral("Ver el &porcentaje de detección en lugar de z"), this);
+    connect(VerPorcentaje, &QCheckBox::toggled, this, [this](bool porcentaje) {
+        const auto vista = porcentaje ? GraficoRobustez::Vista::Porcentaje : GraficoRobustez::Vista::Z;
+        GraficoJpeg->SetVista(vista);
+        GraficoJp2->SetVista(vista);
+    });
+    derecha->addWidget(VerPorcentaje);
+    derecha->addWidget(Graficos, 1);
+    medio->addLayout(derecha, 3);
     raiz->addLayout(medio, 1);
 
     // The three pictures, at one scale.
@@ -636,11 +652,14 @@ void FormAnalisis::CancelarAnalisis()
     Progreso->setFormat(QStringLiteral("Cancelado"));
 }
 
-void FormAnalisis::MostrarVeredicto(QLabel* veredicto, QLabel* numeros, const FilaAnalisis* fila)
+void FormAnalisis::MostrarVeredicto(QLabel* veredicto, QLabel* explicacion, QLabel* numeros,
+                                    const FilaAnalisis* fila)
 {
-    const QString texto = fila ? TextoVeredicto(fila->veredicto) : QString();
+    const QString texto = fila ? TituloVeredicto(fila->veredicto) : QString();
     veredicto->setText(texto);
     veredicto->setAccessibleName(QStringLiteral("Veredicto: ") + texto);
+    explicacion->setText(fila ? ExplicacionVeredicto(*fila) : QString());
+    veredicto->setAccessibleDescription(explicacion->text());
     QPalette paleta = palette();
     if (fila)
         paleta.setColor(QPalette::WindowText, ColorVeredicto(fila->veredicto));
@@ -664,8 +683,8 @@ void FormAnalisis::MostrarResultados(const ResultadosAnalisis& r)
     factor_ = r.factor;
     const FilaAnalisis* inversa = r.tabla.Par("inversa");
     const FilaAnalisis* directa = r.tabla.Par("directa");
-    MostrarVeredicto(VeredictoInversa, NumerosInversa, inversa);
-    MostrarVeredicto(VeredictoDirecta, NumerosDirecta, directa);
+    MostrarVeredicto(VeredictoInversa, ExplicacionInversa, NumerosInversa, inversa);
+    MostrarVeredicto(VeredictoDirecta, ExplicacionDirecta, NumerosDirecta, directa);
     const FilaAnalisis& par = inversa ? *inversa : *directa;
     PsnrColor->setText(QStringLiteral("PSNR en color: %1 dB").arg(TextoNumero(par.psnr, 2)));
     PsnrLuminancia->setText(QStringLiteral("PSNR de la luminancia: %1 dB").arg(TextoNumero(par.psnrY, 2)));

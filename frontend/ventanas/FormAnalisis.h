@@ -15,6 +15,7 @@
 #include <memory>
 
 class GraficoRobustez;
+class QCheckBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -70,9 +71,12 @@ public:
     QPushButton* Cancelar;
     QPushButton* Guardar;
     QPushButton* Salir;
+    QPushButton* Ayuda;  // "?": the help on the three questions (F1 too)
     QProgressBar* Progreso;
-    QLabel* VeredictoInversa;  // large: "Marca presente", "No concluyente", "Sin marca"
+    QLabel* VeredictoInversa;  // large: "Marca presente", "No detectada", ... (Veredictos.h)
     QLabel* VeredictoDirecta;
+    QLabel* ExplicacionInversa;  // the verdict's one line of why
+    QLabel* ExplicacionDirecta;
     QLabel* NumerosInversa;    // percentage, null mean and deviation, z
     QLabel* NumerosDirecta;
     QLabel* PsnrColor;
@@ -85,6 +89,7 @@ public:
     ImagenAnalisis* Mapa;
     QLabel* Anteriores;        // "Resultados anteriores", while a new run goes on
     QLabel* Leyenda;           // the block map's colours
+    QCheckBox* VerPorcentaje;  // the charts in percentage rather than z
     QTabWidget* Graficos;
     GraficoRobustez* GraficoJpeg;
     GraficoRobustez* GraficoJp2;
@@ -109,7 +114,7 @@ private:
     void CancelarAnalisis();
     void GuardarResultados();
     void VerEntera(int imagen);
-    void MostrarVeredicto(QLabel* veredicto, QLabel* numeros, const FilaAnalisis* fila);
+    void MostrarVeredicto(QLabel* veredicto, QLabel* explicacion, QLabel* numeros, const FilaAnalisis* fila);
 
     QString rutas_[3];
     EjecucionAsincrona* ejecucion_ = nullptr;

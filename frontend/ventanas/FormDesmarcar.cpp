@@ -9,8 +9,12 @@
 #include "FormMostrarPasos.h"
 #include "FormPasosDesmarcar.h"
 #include "Twips.h"
+#include "VentanaAyuda.h"
+#include "Veredictos.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -18,6 +22,8 @@ namespace {
 const QStringList kSalidasDetector = {"res.txt",   "bloque0e.txt", "bloque1e.txt", "bloque2e.txt",
                                       "bloque3e.txt", "zig0e.txt", "zig1e.txt",    "mbloquee.txt"};
 const QString kErrorDetector = QStringLiteral("derror.txt");
+// analiza's table of the verdict, in its run's folder.
+const QString kCsvVeredicto = QStringLiteral("veredicto.csv");
 
 // Returns true, or false after a message naming the file and the cause.
 bool BorrarAuxiliar(const Entorno& e, const QString& nombre)
@@ -72,6 +78,23 @@ FormDesmarcar::FormDesmarcar(Principal& principal) : Formulario(principal, "Desm
     // Above "Reconocer", in the gap between the two rows of buttons.
     CommandAnalizar = CrearBoton(this, "A&nalizar...", 360, 7920, 2895, 495);
     CommandAnalizar->hide();
+    // The verdict: right of "Analizar...", between the two rows of buttons.
+    // Two lines each, should a long line wrap.
+    LabelVeredicto = CrearEtiqueta(this, "", 3480, 7600, 11535, 540, Fuente("Arial", 9, false));
+    LabelVeredicto->setTextFormat(Qt::RichText);
+    LabelVeredicto->setWordWrap(true);
+    LabelVeredicto->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LabelVeredicto->setAccessibleName(QStringLiteral("Veredicto"));
+    LabelExplicacion = CrearEtiqueta(this, "", 3480, 8160, 11535, 540, Fuente("Arial", 9, false));
+    LabelExplicacion->setWordWrap(true);
+    LabelExplicacion->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelExplicacion->setAccessibleName(QStringLiteral("Explicación del veredicto"));
+    for (QLabel* l : {LabelVeredicto, LabelExplicacion})
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CommandAyuda = CrearBotonAyuda(this);
+    CommandAyuda->setGeometry(RectTwips(14760, 240, 495, 495));
+    CommandAyuda->setFont(FuenteDefecto());
+    connect(CommandAyuda, &QPushButton::clicked, this, [this] { principal_.MostrarAyuda(PaginaAyuda(kId)); });
     Command3->hide();
     Command5->hide();
     Command6->hide();
@@ -132,6 +155,7 @@ void FormDesmarcar::AlCargar()
 
 void FormDesmarcar::AlDescargar()
 {
+    OlvidarVeredicto();
     principal_.SetCaption("Ridaver QVE");
     estado_.CommonDialog1.FileName.clear();
     // The mark is tens of megabytes for a large picture and no window shows it now.
@@ -186,6 +210,7 @@ void FormDesmarcar::CargarImagen(CajaImagen* caja, QString& ruta)
     caja->Recortar5000();
     ruta = fichero;
     (original ? tamanoOriginal_ : tamanoMarcada_) = imagen->tamano;
+    OlvidarVeredicto();
     ActualizarReconocer();
 }
 
@@ -223,6 +248,7 @@ void FormDesmarcar::CargarMarca()
     estado_.textoMarca = *texto;
     Text1->SetBytes(estado_.textoMarca);
     estado_.rutaMarca = fichero;
+    OlvidarVeredicto();
     ActualizarReconocer();
 }
 
@@ -231,6 +257,7 @@ void FormDesmarcar::Borrar(QString& ruta)
     Command3->hide();
     CommandAnalizar->hide();
     OcultarResultados();
+    OlvidarVeredicto();
     ruta.clear();
 }
 
@@ -254,10 +281,125 @@ void FormDesmarcar::Reconocer()
     // be replaced: it closes first (its closing step hides the two buttons).
     ventanas_.Descargar(Ventana::PasosDesmarcar);
     OcultarResultados();
-    if (!ReconocerMarca())
+    // analiza works beside the detector's scripts: its verdict is ready soon
+    // after the detector's own result.
+    OlvidarVeredicto();
+    IniciarVeredicto();
+    if (!ReconocerMarca()) {
+        OlvidarVeredicto();
         return;
+    }
     Command5->show();
     Command6->show();
+    detectorTerminado_ = true;
+    MostrarVeredicto();
+}
+
+void FormDesmarcar::IniciarVeredicto()
+{
+    const Entorno& e = estado_.entorno;
+    auto* ejecucion = new EjecucionAsincrona(RutaAuxiliar(e, "veredicto-XXXXXX"), this);
+    const QString csv = ejecucion->Carpeta() + "/" + kCsvVeredicto;
+    // "--" ends the options: no file name is taken for one.
+    const QList<EjecucionAsincrona::Paso> pasos = {
+        {RutaInstalada(e, "analiza"),
+         {"--sin-ataques", "--transformada", "inversa", "--csv", csv, "--", estado_.rutaOriginal,
+          estado_.rutaMarcada, estado_.rutaMarca}}};
+    ejecucion->alTerminar = [this](const EjecucionAsincrona::Resultado& r) { AlTerminarVeredicto(r); };
+    // The detector's scripts, which the user waits for, go first.
+    ejecucion->cortesia = 5;
+    ejecucionVeredicto_ = ejecucion;
+    if (!ejecucion->Iniciar(pasos)) {
+        causaVeredicto_ = QStringLiteral("no se puede crear la carpeta de analiza en \"%1\": %2")
+                              .arg(CarpetaAuxiliar(e), ejecucion->Error());
+        ejecucionVeredicto_ = nullptr;
+        delete ejecucion;
+    }
+}
+
+void FormDesmarcar::AlTerminarVeredicto(const EjecucionAsincrona::Resultado& r)
+{
+    EjecucionAsincrona* ejecucion = ejecucionVeredicto_;
+    ejecucionVeredicto_ = nullptr;
+    // This is the run's own call: it goes later, its folder now.
+    const std::unique_ptr<QTemporaryDir> carpeta = ejecucion->TomarCarpeta();
+    ejecucion->deleteLater();
+    if (!r.correcto) {
+        causaVeredicto_ = QFileInfo(r.programa).fileName() + " " + r.causa;
+        if (!r.linea.isEmpty())
+            causaVeredicto_ += QStringLiteral(" (") + r.linea + QStringLiteral(")");
+    } else {
+        QFile f(carpeta->filePath(kCsvVeredicto));
+        QString error;
+        std::optional<TablaAnalisis> tabla;
+        if (f.open(QIODevice::ReadOnly))
+            tabla = LeerTablaAnalisis(f.readAll(), &error);
+        else
+            error = f.errorString();
+        const FilaAnalisis* par = tabla ? tabla->Par("inversa") : nullptr;
+        if (par)
+            veredicto_ = *par;
+        else
+            causaVeredicto_ = QStringLiteral("la tabla de analiza no se puede leer: %1")
+                                  .arg(error.isEmpty() ? QStringLiteral("no tiene la fila de la transformada inversa")
+                                                       : error);
+    }
+    if (detectorTerminado_)
+        MostrarVeredicto();
+}
+
+void FormDesmarcar::OlvidarVeredicto()
+{
+    // A run that is no longer wanted ends in the background and goes by itself.
+    if (ejecucionVeredicto_)
+        ejecucionVeredicto_->Cancelar();
+    ejecucionVeredicto_ = nullptr;
+    veredicto_.reset();
+    causaVeredicto_.clear();
+    detectorTerminado_ = false;
+    MostrarVeredicto();
+}
+
+void FormDesmarcar::DetenerVeredicto()
+{
+    delete ejecucionVeredicto_;
+    ejecucionVeredicto_ = nullptr;
+}
+
+const FilaAnalisis* FormDesmarcar::Veredicto() const
+{
+    return detectorTerminado_ && veredicto_ ? &*veredicto_ : nullptr;
+}
+
+bool FormDesmarcar::CalculandoVeredicto() const
+{
+    return ejecucionVeredicto_ != nullptr;
+}
+
+void FormDesmarcar::MostrarVeredicto()
+{
+    const FilaAnalisis* v = Veredicto();
+    QString linea, explicacion, leido;
+    if (v) {
+        const QString titulo = TituloVeredicto(v->veredicto);
+        linea = QStringLiteral("Veredicto (inversa): <span style=\"font-size:12pt; font-weight:bold; "
+                               "color:%1\">%2</span>&nbsp; %3")
+                    .arg(ColorVeredicto(v->veredicto).name(), titulo.toHtmlEscaped(),
+                         CifrasVeredicto(*v).toHtmlEscaped());
+        explicacion = ExplicacionVeredicto(*v);
+        leido = titulo;
+    } else if (detectorTerminado_ && ejecucionVeredicto_) {
+        linea = QStringLiteral("Veredicto: calculando...");
+    } else if (detectorTerminado_) {
+        linea = QStringLiteral("Veredicto: no disponible");
+        explicacion = causaVeredicto_;
+    }
+    LabelVeredicto->setText(linea);
+    LabelVeredicto->setAccessibleName(QStringLiteral("Veredicto: ") + leido);
+    LabelVeredicto->setAccessibleDescription(explicacion);
+    LabelExplicacion->setText(explicacion);
+    if (FormPasosDesmarcar* pasos = ventanas_.SiCargada<FormPasosDesmarcar>())
+        pasos->ActualizarVeredicto();
 }
 
 bool FormDesmarcar::ReconocerMarca()

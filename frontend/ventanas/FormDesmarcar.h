@@ -1,10 +1,16 @@
 // The recognition window: the user picks the original image, the marked image
 // and the mark file; "Reconocer" turns both images into bitmaps of the
 // auxiliary folder, puts the mark beside them and runs desmarca. The results
-// are shown by the recognition steps viewer.
+// are shown by the recognition steps viewer. Meanwhile analiza runs in the
+// background on the same three files, without attacks and with the
+// detector's transform, and its verdict is shown under the choices once the
+// detector has ended.
 #pragma once
 
+#include "EjecucionAsincrona.h"
 #include "Formulario.h"
+#include "TablaAnalisis.h"
+#include <optional>
 
 class CajaImagen;
 class VistaTexto;
@@ -29,6 +35,15 @@ public:
     // Hides "Ver Resultados" and "Por Pasos" (no results to show).
     void OcultarResultados();
 
+    // The verdict of the last recognition (analiza's row of the pair for the
+    // inverse transform), or nullptr while it is being worked out, when it
+    // could not be, or when there has been no recognition of these choices.
+    const FilaAnalisis* Veredicto() const;
+    // Whether analiza is still working the verdict out.
+    bool CalculandoVeredicto() const;
+    // Ends analiza if it runs, and waits for it (the workbench is ending).
+    void DetenerVeredicto();
+
     QLabel* Label1;  // "IMAGEN ORIGINAL"
     QLabel* Label2;  // "IMAGEN MARCADA"
     QLabel* Label3;  // "BLOQUE DE LA IMAGEN MARCADA"
@@ -49,6 +64,9 @@ public:
     QPushButton* Command6;   // "Por Pasos"
     QPushButton* Command10;  // "Salir"
     QPushButton* CommandAnalizar;  // "Analizar...": the analysis window on these three files
+    QPushButton* CommandAyuda;  // "?": the help on verdicts (F1 too)
+    QLabel* LabelVeredicto;    // the verdict in its colour, with the percentage, the null mean and z
+    QLabel* LabelExplicacion;  // the verdict's one line of why
 
 private:
     // Shows the open dialog with a filter; returns the chosen file, or an
@@ -64,6 +82,18 @@ private:
     void ActualizarReconocer();
     void Reconocer();
     void VerPasos(bool resultados);
+    // Starts analiza on the three files; its verdict waits for the detector.
+    void IniciarVeredicto();
+    void AlTerminarVeredicto(const EjecucionAsincrona::Resultado& r);
+    // Forgets the verdict (the choices have changed) and stops its run.
+    void OlvidarVeredicto();
+    // Puts the verdict, or where it stands, under the choices, and tells an
+    // open steps viewer.
+    void MostrarVeredicto();
 
     QSize tamanoOriginal_, tamanoMarcada_;  // in pixels, of the chosen pictures
+    EjecucionAsincrona* ejecucionVeredicto_ = nullptr;
+    std::optional<FilaAnalisis> veredicto_;  // analiza's, perhaps before the detector has ended
+    QString causaVeredicto_;                 // why there is none, when analiza failed
+    bool detectorTerminado_ = false;         // the detector's result of these choices is in
 };

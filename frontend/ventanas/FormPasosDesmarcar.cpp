@@ -6,6 +6,8 @@
 #include "FicherosTexto.h"
 #include "FormDesmarcar.h"
 #include "Twips.h"
+#include "VentanaAyuda.h"
+#include "Veredictos.h"
 #include <QPushButton>
 
 namespace {
@@ -138,6 +140,13 @@ FormPasosDesmarcar::FormPasosDesmarcar(Principal& principal)
     // between them, an arrow from them to the mark (the text gives the formula).
     Label9 = CrearEtiqueta(this, "", 4920, 5880, 735, 375, signo, true);
     Label10 = CrearEtiqueta(this, "=>", 9870, 5880, 915, 495, signo, true);
+    // Under the statistics, in the gap above the buttons.
+    LabelVeredicto = CrearEtiqueta(this, "", 1920, 7680, 11415, 1500, Fuente("Arial", 9, false), true);
+    LabelVeredicto->setTextFormat(Qt::RichText);
+    LabelVeredicto->setWordWrap(true);
+    LabelVeredicto->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LabelVeredicto->setAccessibleName(QStringLiteral("Veredicto"));
+    LabelVeredicto->hide();
 
     Command2 = CrearBoton(this, "Al &Principio", 480, 9600, 2055, 615);
     CommandSiguiente = CrearBoton(this, "Si&guiente", 2880, 9600, 2055, 615);
@@ -147,6 +156,10 @@ FormPasosDesmarcar::FormPasosDesmarcar(Principal& principal)
     connect(CommandSiguiente, &QPushButton::clicked, this, ConEspera(this, [this] { Siguiente(); }));
     connect(Command3, &QPushButton::clicked, this, ConEspera(this, [this] { IrA(kUltimoPaso); }));
     connect(Command1, &QPushButton::clicked, this, ConEspera(this, [this] { Unload(); }));
+    CommandAyuda = CrearBotonAyuda(this);
+    CommandAyuda->setGeometry(RectTwips(11640, 9600, 615, 615));
+    CommandAyuda->setFont(FuenteDefecto());
+    connect(CommandAyuda, &QPushButton::clicked, this, [this] { principal_.MostrarAyuda(PaginaAyuda(kId)); });
 
     // The layout of step 1 with empty boxes, in case its files cannot be read
     // when the window loads.
@@ -233,8 +246,30 @@ bool FormPasosDesmarcar::MostrarPaso(int paso)
     Label2->setText("PASO " + QString::number(paso));
     Label3->setText(estado_.tituloPaso);
     Label1->setText(estado_.textoPaso);
+    pasoMostrado_ = paso;
+    ActualizarVeredicto();
     HabilitarBotones();
     return true;
+}
+
+void FormPasosDesmarcar::ActualizarVeredicto()
+{
+    const FormDesmarcar* reconocer = ventanas_.SiCargada<FormDesmarcar>();
+    const FilaAnalisis* v = reconocer ? reconocer->Veredicto() : nullptr;
+    const bool estadisticas = pasoMostrado_ == kUltimoPaso;
+    QString linea;
+    if (v)
+        linea = QStringLiteral("<span style=\"font-size:12pt; font-weight:bold; color:%1\">%2</span><br>%3<br>%4")
+                    .arg(ColorVeredicto(v->veredicto).name(), TituloVeredicto(v->veredicto).toHtmlEscaped(),
+                         CifrasVeredicto(*v).toHtmlEscaped(), ExplicacionVeredicto(*v).toHtmlEscaped());
+    else if (reconocer && reconocer->CalculandoVeredicto())
+        linea = QStringLiteral("Veredicto: calculando...");
+    LabelVeredicto->setText(linea);
+    LabelVeredicto->setAccessibleName(QStringLiteral("Veredicto: ") + (v ? TituloVeredicto(v->veredicto) : QString()));
+    LabelVeredicto->setVisible(estadisticas && !linea.isEmpty());
+    // The statistics step says the verdict in one sentence after its own text.
+    if (estadisticas)
+        Label1->setText(v ? estado_.textoPaso + QLatin1Char(' ') + FraseVeredicto(*v) : estado_.textoPaso);
 }
 
 void FormPasosDesmarcar::Empezar(int paso)

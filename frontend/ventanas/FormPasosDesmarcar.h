@@ -35,6 +35,9 @@ public:
     // Shows a step as the window opens: pasoDesmarcar = paso, the step on
     // screen, "Salir" and "Siguiente" enabled.
     void Empezar(int paso);
+    // Puts the recognition window's verdict under the statistics of PASO 5
+    // (and its sentence after the step's explanation), or takes it away.
+    void ActualizarVeredicto();
 
     QLabel* Label2;  // "PASO n"
     QLabel* Label3;  // the step's title
@@ -49,10 +52,12 @@ public:
     QLabel* Label15;  // "==>" lower row
     QLabel* Label9;   // empty and hidden: no sign between the two zigzags
     QLabel* Label10;  // "=>": from the two zigzags to the mark
+    QLabel* LabelVeredicto;  // PASO 5: the verdict's line under res.txt
     QPushButton* Command2;          // "Al Principio"
     QPushButton* CommandSiguiente;  // "Siguiente"
     QPushButton* Command3;          // "Al Final"
     QPushButton* Command1;          // "Salir"
+    QPushButton* CommandAyuda;      // "?": the help on verdicts (F1 too)
 
 private:
     // Shows a step whole (boxes, captions, number, title, explanation) and
@@ -65,4 +70,5 @@ private:
     void PonerLeyenda(int caja, const QString& texto);
 
     std::array<int, 8> altoLeyenda_{};  // design heights of the captions, in pixels
+    int pasoMostrado_ = 0;
 };

@@ -45,6 +45,9 @@ public:
     // window that asks (a JPEG 2000 file through a bitmap copy); a file that
     // cannot be read is a message.
     virtual void VerImagenEntera(const QString& fichero, const QString& titulo) = 0;
+    // Opens the help window at a page ("veredicto.html", "ventanas.html#analisis"),
+    // beside the window in use.
+    virtual void MostrarAyuda(const QString& pagina) = 0;
 
 protected:
     ~Principal() = default;

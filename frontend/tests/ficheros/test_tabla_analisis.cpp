@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QAreaSeries>
 #include <QLineSeries>
-#include <QLogValueAxis>
+#include <QCategoryAxis>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QScatterSeries>
+#include <QTest>
 #include <QValueAxis>
 #include <QXYSeries>
 #include <cmath>
@@ -267,11 +271,29 @@ TEST(ResultadosAnalisis, PicturesShrinkIntoTheBoxByTheMeanOfTheirPixels)
     EXPECT_TRUE(error.contains(f.mapa)) << error.toStdString();
 }
 
-// Each curve starts with the unattacked pair and runs left to right over the
-// attacks; the band is mean +/- 4 deviations; a star marks every copy whose
-// verdict differs from the one on its left; copies without a PSNR (no
-// difference) are left out of the PSNR series only.
-TEST(GraficoRobustez, DrawsOnePointPerRowTheNullBandAndTheVerdictChanges)
+// Where a row is on screen, in the chart's coordinates.
+QPointF EnPantalla(GraficoRobustez& g, QXYSeries* s, const QPointF& p)
+{
+    return g.chart()->mapToPosition(p, s);
+}
+
+// The names the legend shows, in order.
+QStringList Leyenda(GraficoRobustez& g)
+{
+    QStringList r;
+    for (QLegendMarker* m : g.chart()->legend()->markers())
+        if (m->isVisible())
+            r << m->label();
+    return r;
+}
+
+// By default z against the attack: each curve starts with the unattacked
+// pair and runs left to right, every point marked by its verdict, the
+// threshold z = 4 a line across and the null the band between -4 and 4; a
+// star where the verdict changes on the curve of a pair that carries the
+// mark (the inverse transform here, not the direct one); the PSNR dotted on
+// its own axis, without the copies that have no difference.
+TEST(GraficoRobustez, ByDefaultZWithTheThresholdTheNullAndAMarkerPerVerdict)
 {
     const TablaAnalisis t = Leer(kTabla);
     GraficoRobustez jpeg(GraficoRobustez::Tipo::Jpeg, nullptr);
@@ -280,59 +302,200 @@ TEST(GraficoRobustez, DrawsOnePointPerRowTheNullBandAndTheVerdictChanges)
     jp2.resize(600, 400);
     jpeg.Mostrar(t);
     jp2.Mostrar(t);
+    EXPECT_EQ(jpeg.VistaActual(), GraficoRobustez::Vista::Z);
 
-    EXPECT_EQ(Puntos(jpeg.Deteccion("inversa")),
-              (QList<QPointF>{{100, 60}, {90, 58}, {50, 46}, {10, 0}}));
-    EXPECT_EQ(Puntos(jpeg.Deteccion("directa")),
-              (QList<QPointF>{{100, 47}, {90, 46}, {50, 44}, {10, 0}}));
-    EXPECT_EQ(Puntos(jp2.Deteccion("inversa")), (QList<QPointF>{{1, 60}, {10, 57}, {100, 47}}));
-    EXPECT_EQ(Puntos(jp2.Deteccion("directa")), (QList<QPointF>{{1, 47}, {10, 50}, {100, 45}}));
+    EXPECT_EQ(Puntos(jpeg.Deteccion("inversa")), (QList<QPointF>{{100, 15}, {90, 13}, {50, 0.4}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.Deteccion("directa")), (QList<QPointF>{{100, 2}, {90, 1}, {50, 0}, {10, 0}}));
+    // The ratios on a log scale: 1, 10, 100 at 0, 1, 2.
+    EXPECT_EQ(Puntos(jp2.Deteccion("inversa")), (QList<QPointF>{{0, 15}, {1, 12}, {2, 2}}));
+    EXPECT_EQ(Puntos(jp2.Deteccion("directa")), (QList<QPointF>{{0, 2}, {1, 5}, {2, 0}}));
 
-    EXPECT_EQ(Puntos(jpeg.MediaNula("inversa")), (QList<QPointF>{{100, 45}, {90, 45}, {50, 45.5}, {10, 0}}));
-    ASSERT_NE(jpeg.BandaNula("inversa"), nullptr);
-    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->upperSeries()),
-              (QList<QPointF>{{100, 49}, {90, 49}, {50, 50.5}, {10, 0}}));
-    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->lowerSeries()),
-              (QList<QPointF>{{100, 41}, {90, 41}, {50, 40.5}, {10, 0}}));
+    // Each point's marker is its row's verdict: filled for "Marca presente" only.
+    const struct {
+        GraficoRobustez* g;
+        const char* transformada;
+        const char* veredicto;
+        QList<QPointF> puntos;
+    } marcadores[] = {{&jpeg, "inversa", "marca presente", {{100, 15}, {90, 13}}},
+                      {&jpeg, "inversa", "no detectada", {{50, 0.4}}},
+                      {&jpeg, "inversa", "indetectable", {{10, 0}}},
+                      {&jpeg, "directa", "marca presente", {}},
+                      {&jpeg, "directa", "no detectada", {{100, 2}, {90, 1}, {50, 0}}},
+                      {&jp2, "directa", "marca presente", {{1, 5}}},
+                      {&jp2, "directa", "no detectada", {{0, 2}, {2, 0}}}};
+    for (const auto& m : marcadores) {
+        SCOPED_TRACE(std::string(m.transformada) + " " + m.veredicto);
+        QScatterSeries* s = m.g->Marcadores(m.transformada, m.veredicto);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(Puntos(s), m.puntos);
+        for (int i = 0; i < s->count(); ++i)
+            EXPECT_EQ(m.g->Fila(s, i)->veredicto, m.veredicto);
+        const bool relleno = s->brush().color() != Qt::white;
+        EXPECT_EQ(relleno, QString(m.veredicto) == "marca presente");
+    }
+    EXPECT_EQ(jpeg.Marcadores("inversa", "indetectable")->markerShape(), QScatterSeries::MarkerShapeTriangle);
 
-    // inversa: present, present, inconclusive (q 50), none (q 10); directa:
-    // inconclusive down to q 50, none at q 10. JPEG 2000: inversa falls at
-    // ratio 100, directa rises at 10 and falls at 100.
-    EXPECT_EQ(Puntos(jpeg.Cambios()), (QList<QPointF>{{50, 46}, {10, 0}, {10, 0}}));
-    EXPECT_EQ(Puntos(jp2.Cambios()), (QList<QPointF>{{100, 47}, {10, 50}, {100, 45}}));
+    // The threshold and the null, whatever the numbers, and the axis takes both.
+    ASSERT_NE(jpeg.Umbral("inversa"), nullptr);
+    EXPECT_EQ(jpeg.Umbral("inversa"), jpeg.Umbral("directa"));
+    for (const QPointF& p : Puntos(jpeg.Umbral("inversa")))
+        EXPECT_EQ(p.y(), 4);
+    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->upperSeries()), (QList<QPointF>{{5, 4}, {105, 4}}));
+    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->lowerSeries()), (QList<QPointF>{{5, -4}, {105, -4}}));
+    EXPECT_EQ(jpeg.MediaNula("inversa"), nullptr);
+    const auto* ejeY = qobject_cast<QValueAxis*>(jpeg.Deteccion("inversa")->attachedAxes()[1]);
+    ASSERT_NE(ejeY, nullptr);
+    EXPECT_LT(ejeY->min(), -4);
+    EXPECT_GT(ejeY->max(), 15);
+
+    // No star on the direct transform, whose pair carries no mark.
+    EXPECT_EQ(Puntos(jpeg.Cambios()), (QList<QPointF>{{50, 0.4}, {10, 0}}));
+    EXPECT_EQ(Puntos(jp2.Cambios()), (QList<QPointF>{{2, 2}}));
     EXPECT_EQ(jpeg.Fila(jpeg.Cambios(), 0)->veredicto, "no detectada");
-    EXPECT_EQ(jp2.Fila(jp2.Cambios(), 1)->transformada, "directa");
 
     EXPECT_EQ(Puntos(jpeg.Psnr()), (QList<QPointF>{{100, 48.5}, {90, 44}, {50, 33.25}}));
-    EXPECT_EQ(Puntos(jp2.Psnr()), (QList<QPointF>{{1, 48.5}, {10, 40}, {100, 30}}));
+    EXPECT_EQ(Puntos(jp2.Psnr()), (QList<QPointF>{{0, 48.5}, {1, 40}, {2, 30}}));
     ASSERT_EQ(jpeg.Psnr()->attachedAxes().size(), 2);
     EXPECT_EQ(jpeg.Psnr()->attachedAxes()[1]->alignment(), Qt::AlignRight) << "PSNR on its own axis";
+    EXPECT_EQ(jpeg.Psnr()->pen().style(), Qt::DotLine);
+    EXPECT_EQ(jpeg.Deteccion("inversa")->pen().style(), Qt::SolidLine);
     EXPECT_EQ(jpeg.Deteccion("inversa")->attachedAxes()[1]->alignment(), Qt::AlignLeft);
 
-    // Quality falls from left to right; the ratios lie on a log axis.
+    // Quality falls from left to right; the JPEG 2000 axis is labelled at
+    // every ratio drawn.
     const auto* ejeJpeg = qobject_cast<QValueAxis*>(jpeg.Deteccion("inversa")->attachedAxes()[0]);
     ASSERT_NE(ejeJpeg, nullptr);
     EXPECT_TRUE(ejeJpeg->isReverse());
-    EXPECT_LE(ejeJpeg->min(), 10);
-    EXPECT_GE(ejeJpeg->max(), 100);
-    EXPECT_NE(qobject_cast<QLogValueAxis*>(jp2.Deteccion("inversa")->attachedAxes()[0]), nullptr);
+    auto* ejeJp2 = qobject_cast<QCategoryAxis*>(jp2.Deteccion("inversa")->attachedAxes()[0]);
+    ASSERT_NE(ejeJp2, nullptr);
+    EXPECT_EQ(ejeJp2->categoriesLabels(), (QStringList{"1", "10", "100"}));
+    EXPECT_EQ(ejeJp2->endValue("100"), 2);
+
+    // The legend: the lines and one marker per verdict drawn, as drawn.
+    jpeg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&jpeg));
+    EXPECT_EQ(Leyenda(jpeg).join(" | ").toStdString(),
+              "PSNR | Inversa | Directa | Cambio de veredicto | Marca presente | No detectada | Indetectable");
+    EXPECT_EQ(jpeg.chart()->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
+    for (QLegendMarker* m : jpeg.chart()->legend()->markers()) {
+        const auto* muestra = qobject_cast<QScatterSeries*>(m->series());
+        if (m->label() == "Marca presente" || m->label() == "No detectada") {
+            ASSERT_NE(muestra, nullptr);
+            EXPECT_EQ(muestra->brush().color() == Qt::white, m->label() == "No detectada") << "hollow, as drawn";
+            EXPECT_EQ(muestra->markerShape(), QScatterSeries::MarkerShapeCircle);
+        }
+    }
 
     // Hovering a point shows its row's numbers; leaving it hides them.
     QXYSeries* directa = jp2.Deteccion("directa");
-    emit directa->hovered(QPointF(10.2, 50.1), true);
+    emit directa->hovered(QPointF(1.01, 5.1), true);
     EXPECT_EQ(jp2.Nota(), TextoFila(*t.Ataques("jp2", "directa")[0]));
     EXPECT_TRUE(jp2.Nota().contains("JPEG 2000 de razón 10, transformada directa")) << jp2.Nota().toStdString();
-    EXPECT_TRUE(jp2.Nota().contains("z = 5,00: marca presente"));
-    emit directa->hovered(QPointF(10.2, 50.1), false);
+    EXPECT_TRUE(jp2.Nota().contains("z = 5,00: marca presente")) << jp2.Nota().toStdString();
+    emit directa->hovered(QPointF(1.01, 5.1), false);
     EXPECT_EQ(jp2.Nota(), "");
-    emit jpeg.Psnr()->hovered(QPointF(99, 48), true);
-    EXPECT_TRUE(jpeg.Nota().startsWith("Sin ataque, transformada inversa")) << jpeg.Nota().toStdString();
 
     // Drawing another table replaces everything.
     jpeg.Mostrar(Leer(kCabecera + "ninguno,,directa,1,1,1,1,1,1,2,50,45,1,5,marca presente\n"));
     EXPECT_EQ(jpeg.Deteccion("inversa"), nullptr);
-    EXPECT_EQ(Puntos(jpeg.Deteccion("directa")), QList<QPointF>{QPointF(100, 50)});
+    EXPECT_EQ(Puntos(jpeg.Deteccion("directa")), QList<QPointF>{QPointF(100, 5)});
     EXPECT_EQ(Puntos(jpeg.Cambios()), QList<QPointF>{});
+}
+
+// The percentage view: the null's mean, its band and the threshold (the
+// percentage at which z is 4) of each transform; a band of a few hundredths
+// of a point still drawn as a line, within the axis; an infinite z at the
+// edge of the z axis.
+TEST(GraficoRobustez, ThePercentageViewDrawsTheNullAndTheThresholdOfEachTransform)
+{
+    GraficoRobustez jpeg(GraficoRobustez::Tipo::Jpeg, nullptr);
+    jpeg.resize(600, 400);
+    jpeg.Mostrar(Leer(kTabla));
+    jpeg.SetVista(GraficoRobustez::Vista::Porcentaje);
+    EXPECT_EQ(Puntos(jpeg.Deteccion("inversa")), (QList<QPointF>{{100, 60}, {90, 58}, {50, 46}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.Marcadores("inversa", "no detectada")), QList<QPointF>{QPointF(50, 46)});
+    EXPECT_EQ(Puntos(jpeg.MediaNula("inversa")), (QList<QPointF>{{100, 45}, {90, 45}, {50, 45.5}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->upperSeries()),
+              (QList<QPointF>{{100, 49}, {90, 49}, {50, 50.5}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.BandaNula("inversa")->lowerSeries()),
+              (QList<QPointF>{{100, 41}, {90, 41}, {50, 40.5}, {10, 0}}));
+    EXPECT_EQ(Puntos(jpeg.Umbral("inversa")), (QList<QPointF>{{100, 49}, {90, 49}, {50, 50.5}, {10, 0}}));
+    EXPECT_NE(jpeg.Umbral("inversa"), jpeg.Umbral("directa"));
+
+    // A photo as JPEG: the own mark at 24 % and 45 %, the null 0.07 wide.
+    const QByteArray estrecha = kCabecera +
+        "ninguno,,inversa,1,40,40,0.9,9,96,400,24.000000,23.990000,0.017500,0.571429,no detectada\n"
+        "jpeg,80,inversa,1,40,40,0.9,9,180,400,45.000000,44.990000,0.017500,0.571429,no detectada\n"
+        "jpeg,50,inversa,1,40,40,0.9,9,180,400,45.000000,44.000000,0.000000,inf,marca presente\n";
+    jpeg.Mostrar(Leer(estrecha));
+    const auto* ejeY = qobject_cast<QValueAxis*>(jpeg.Deteccion("inversa")->attachedAxes()[1]);
+    for (QXYSeries* s : {jpeg.Umbral("inversa"), static_cast<QXYSeries*>(jpeg.BandaNula("inversa")->upperSeries()),
+                         static_cast<QXYSeries*>(jpeg.BandaNula("inversa")->lowerSeries())})
+        for (const QPointF& p : Puntos(s)) {
+            EXPECT_GE(p.y(), ejeY->min());
+            EXPECT_LE(p.y(), ejeY->max());
+        }
+    EXPECT_NE(jpeg.BandaNula("inversa")->pen().style(), Qt::NoPen) << "a band thinner than a pixel is a line";
+    EXPECT_GE(jpeg.BandaNula("inversa")->pen().widthF(), 1);
+    EXPECT_NE(jpeg.Umbral("inversa")->pen().style(), Qt::NoPen);
+
+    jpeg.SetVista(GraficoRobustez::Vista::Z);
+    const auto* ejeZ = qobject_cast<QValueAxis*>(jpeg.Deteccion("inversa")->attachedAxes()[1]);
+    EXPECT_EQ(Puntos(jpeg.Deteccion("inversa")).last(), QPointF(50, ejeZ->max())) << "z = inf at the top";
+    EXPECT_EQ(jpeg.Fila(jpeg.Deteccion("inversa"), 2)->z, std::numeric_limits<double>::infinity());
+}
+
+// The arrow keys walk the points of the chart that has the keyboard: the
+// note of each shows where it hides no line and no point, and is the chart's
+// description for a screen reader.
+TEST(GraficoRobustez, TheArrowKeysWalkThePointsAndTheNoteHidesNoCurve)
+{
+    const TablaAnalisis t = Leer(kTabla);
+    GraficoRobustez jpeg(GraficoRobustez::Tipo::Jpeg, nullptr);
+    jpeg.resize(700, 450);
+    jpeg.Mostrar(t);
+    jpeg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&jpeg));
+    jpeg.setFocus();
+    EXPECT_EQ(jpeg.Elegida(), nullptr);
+
+    const QList<const FilaAnalisis*> inversa = {t.Par("inversa"), t.Ataques("jpeg", "inversa")[1],
+                                                t.Ataques("jpeg", "inversa")[0], t.Ataques("jpeg", "inversa")[2]};
+    ASSERT_EQ(inversa[1]->parametro, "90");
+    QList<const FilaAnalisis*> vistas;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(&jpeg, Qt::Key_Right);
+        vistas << jpeg.Elegida();
+        ASSERT_NE(jpeg.Elegida(), nullptr);
+        EXPECT_EQ(jpeg.Nota(), TextoFila(*jpeg.Elegida()));
+        EXPECT_EQ(jpeg.accessibleDescription(), jpeg.Nota());
+
+        // No segment of a line and no point of the chart under the note.
+        const QRectF nota = jpeg.RectanguloNota();
+        ASSERT_FALSE(nota.isEmpty());
+        EXPECT_TRUE(jpeg.chart()->plotArea().contains(nota));
+        for (QAbstractSeries* a : jpeg.chart()->series()) {
+            auto* s = qobject_cast<QXYSeries*>(a);
+            if (!s || s->count() == 0)
+                continue;
+            for (int k = 0; k < s->count(); ++k) {
+                const QPointF p = EnPantalla(jpeg, s, s->at(k));
+                EXPECT_FALSE(nota.contains(p)) << s->name().toStdString() << " point " << k;
+                if (k == 0 || qobject_cast<QScatterSeries*>(s))
+                    continue;
+                const QPointF q = EnPantalla(jpeg, s, s->at(k - 1));
+                for (double f = 0; f <= 1; f += 0.01)
+                    EXPECT_FALSE(nota.contains(q + (p - q) * f)) << s->name().toStdString() << " line " << k;
+            }
+        }
+    }
+    EXPECT_EQ(vistas, (QList<const FilaAnalisis*>{inversa[0], inversa[1], inversa[2], inversa[3], inversa[3]}));
+    QTest::keyClick(&jpeg, Qt::Key_Down);
+    EXPECT_EQ(jpeg.Elegida(), t.Ataques("jpeg", "directa")[2]) << "the other transform, same place";
+    QTest::keyClick(&jpeg, Qt::Key_Home);
+    EXPECT_EQ(jpeg.Elegida(), t.Par("directa"));
+    QTest::keyClick(&jpeg, Qt::Key_Escape);
+    EXPECT_EQ(jpeg.Nota(), "");
 }
 
 } // namespace

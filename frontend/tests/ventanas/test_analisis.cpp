@@ -24,10 +24,13 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QCheckBox>
+#include <QScatterSeries>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QXYSeries>
+#include <cmath>
 #include <functional>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -300,23 +303,48 @@ TEST(Analisis, ARunShowsTheToolsVerdictsNumbersAndOnePointPerRow)
         EXPECT_EQ(f->TituloDiferencia->text(), "Diferencia (amplificada " + QString(factor).replace('.', ',') + " veces)");
 
         // One point per row: each curve starts at the pair and takes every
-        // attack of its chart, in the order of the axis.
-        for (const char* transformada : {"inversa", "directa"}) {
-            SCOPED_TRACE(transformada);
-            const QStringList parT = o.Fila("ninguno", "", transformada);
-            QList<QPointF> jpeg = {{100, parT[10].toDouble()}}, jp2 = {{1, parT[10].toDouble()}};
-            for (const char* q : {"90", "80", "70", "60", "50", "40", "30", "20", "10"})
-                jpeg << QPointF(QString(q).toDouble(), o.Fila("jpeg", q, transformada)[10].toDouble());
-            for (const char* r : {"2", "5", "10", "20", "50", "100"})
-                jp2 << QPointF(QString(r).toDouble(), o.Fila("jp2", r, transformada)[10].toDouble());
-            EXPECT_EQ(f->GraficoJpeg->Deteccion(transformada)->points(), jpeg);
-            EXPECT_EQ(f->GraficoJp2->Deteccion(transformada)->points(), jp2);
-            const QStringList ultima = o.Fila("jp2", "100", transformada);
-            EXPECT_EQ(f->GraficoJp2->BandaNula(transformada)->upperSeries()->points().last(),
-                      QPointF(100, ultima[11].toDouble() + 4 * ultima[12].toDouble()));
+        // attack of its chart, in the order of the axis; z by default, the
+        // percentage on demand; each point's marker is its row's verdict.
+        ASSERT_FALSE(f->VerPorcentaje->isChecked()) << "z is the default";
+        for (const bool porcentaje : {false, true}) {
+            SCOPED_TRACE(porcentaje ? "percentage" : "z");
+            const int y = porcentaje ? 10 : 13;
+            for (const char* transformada : {"inversa", "directa"}) {
+                SCOPED_TRACE(transformada);
+                const QStringList parT = o.Fila("ninguno", "", transformada);
+                QList<QPointF> jpeg = {{100, parT[y].toDouble()}}, jp2 = {{0, parT[y].toDouble()}};
+                QList<std::pair<QPointF, QString>> veredictosJpeg = {{jpeg[0], parT[14]}},
+                                                   veredictosJp2 = {{jp2[0], parT[14]}};
+                for (const char* q : {"90", "80", "70", "60", "50", "40", "30", "20", "10"}) {
+                    const QStringList fila = o.Fila("jpeg", q, transformada);
+                    jpeg << QPointF(QString(q).toDouble(), fila[y].toDouble());
+                    veredictosJpeg << std::pair{jpeg.last(), fila[14]};
+                }
+                for (const char* r : {"2", "5", "10", "20", "50", "100"}) {
+                    const QStringList fila = o.Fila("jp2", r, transformada);
+                    jp2 << QPointF(std::log10(QString(r).toDouble()), fila[y].toDouble());
+                    veredictosJp2 << std::pair{jp2.last(), fila[14]};
+                }
+                EXPECT_EQ(f->GraficoJpeg->Deteccion(transformada)->points(), jpeg);
+                EXPECT_EQ(f->GraficoJp2->Deteccion(transformada)->points(), jp2);
+                for (const auto& [grafico, veredictos] : {std::pair{f->GraficoJpeg, veredictosJpeg},
+                                                          std::pair{f->GraficoJp2, veredictosJp2}})
+                    for (const auto& [punto, veredicto] : veredictos)
+                        EXPECT_TRUE(grafico->Marcadores(transformada, veredicto)->points().contains(punto))
+                            << veredicto.toStdString() << " at " << punto.x();
+                const QStringList ultima = o.Fila("jp2", "100", transformada);
+                EXPECT_EQ(f->GraficoJp2->BandaNula(transformada)->upperSeries()->points().last().y(),
+                          porcentaje ? ultima[11].toDouble() + 4 * ultima[12].toDouble() : 4);
+            }
+            if (!porcentaje)
+                f->VerPorcentaje->click();
         }
+        EXPECT_EQ(f->GraficoJp2->VistaActual(), GraficoRobustez::Vista::Porcentaje);
+        f->VerPorcentaje->click();
         EXPECT_EQ(f->GraficoJpeg->Psnr()->points().size(), 10);
         EXPECT_EQ(f->GraficoJpeg->Psnr()->points()[5], QPointF(50, o.Fila("jpeg", "50", "inversa")[4].toDouble()));
+        // Each verdict with its one line of why.
+        EXPECT_TRUE(f->ExplicacionInversa->text().contains("z = ")) << f->ExplicacionInversa->text().toStdString();
 
         // The three pictures at one scale, fitted into their boxes.
         const QSize escalada = QSize(128, 96).scaled(f->TamanoImagenes(), Qt::KeepAspectRatio);

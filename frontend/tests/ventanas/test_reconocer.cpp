@@ -13,7 +13,13 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QProcess>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QThread>
+#include "VentanaAyuda.h"
+#include "Veredictos.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -615,6 +621,200 @@ TEST(Reconocer, FailuresAreMessagesAndLeaveNothingThatPassesForAResult)
     EXPECT_FALSE(QFile::exists(b.Trabajo("derror.txt")));
     f->Command5->click();
     EXPECT_EQ(Visor(b)->Text[7]->Text(), ResultadoDirecto(b.carpeta, 1, m.original, m.marcada, m.marca));
+}
+
+// Lets the event loop run until `hecho` holds; false after a minute (a
+// safety net for a hung tool, not a measure of speed).
+bool Esperar(const std::function<bool()>& hecho)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!hecho()) {
+        if (reloj.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// analiza's own row of the pair for the detector's transform, by the names
+// of its columns.
+QHash<QString, QString> FilaDeAnaliza(const CarpetaAplicacion& c, const Marcado& m)
+{
+    QProcess p;
+    p.start(c.Auxiliar("analiza"), {"--sin-ataques", "--csv", "-", "--", m.original, m.marcada, m.marca});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lineas = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList cabecera = lineas.value(0).split(',');
+    for (const QString& l : lineas.mid(1)) {
+        const QStringList campos = l.split(',');
+        QHash<QString, QString> fila;
+        for (qsizetype i = 0; i < cabecera.size(); ++i)
+            fila[cabecera[i]] = campos.value(i);
+        if (fila["ataque"] == "ninguno" && fila["transformada"] == "inversa")
+            return fila;
+    }
+    ADD_FAILURE() << "analiza gave no row of the pair";
+    return {};
+}
+
+// The mark file with every number's sign turned.
+QByteArray Negada(const QString& marca)
+{
+    static const QRegularExpression numero(QStringLiteral("(-?)([0-9]+\\.[0-9]+)"));
+    QString texto = QString::fromUtf8(Contenido(marca));
+    QString r;
+    qsizetype desde = 0;
+    for (auto it = numero.globalMatch(texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        r += texto.mid(desde, m.capturedStart() - desde);
+        r += (m.captured(1).isEmpty() ? "-" : "") + m.captured(2);
+        desde = m.capturedEnd();
+    }
+    return (r + texto.mid(desde)).toUtf8();
+}
+
+// After the detector's own result the window shows the verdict of analiza
+// on the same three files (inverse transform, no attacks): for the own mark,
+// for the mark another seed gives the same picture and for the own mark
+// negated. The steps viewer's statistics say it too.
+TEST(Reconocer, TheVerdictIsAnalizasForTheOwnMarkAnotherSeedAndTheNegatedMark)
+{
+    if (!HerramientasReales({"analiza", "convertir", "jasper", "marca", "desmarca"}))
+        GTEST_SKIP() << "analiza, convertir, jasper, marca and desmarca are not all part of this build";
+    Banco b;
+    const QString nombre = "foto it's $(x)";
+    const Marcado propia =
+        MarcarConHerramientas(b.carpeta, 2, nombre, EscribirTextura(b.carpeta.Usuario("fuente.bmp"), 256, 192));
+    // The mark another seed gives the same picture, as a mark file.
+    const QString otra = b.carpeta.Usuario("otra semilla");
+    QDir().mkpath(otra);
+    Convertir(b.carpeta, 2, propia.original, otra + "/base.bmp");
+    Herramienta(b.carpeta, "marca", {"--semilla", "8", "base.bmp"}, otra);
+    Crear(b.carpeta.Usuario("otra_Marca.txt"), LineasConCrLf(Contenido(otra + "/mtotal.txt")).toUtf8() + "\r\n");
+    Crear(b.carpeta.Usuario("negada_Marca.txt"), Negada(propia.marca));
+
+    const struct {
+        const char* que;
+        QString marca;
+        const char* veredicto;
+    } casos[] = {{"own mark", propia.marca, "marca presente"},
+                 {"another seed", b.carpeta.Usuario("otra_Marca.txt"), "no detectada"},
+                 {"negated", b.carpeta.Usuario("negada_Marca.txt"), "por debajo del azar"}};
+    FormDesmarcar* f = AbrirReconocer(b, 2);
+    ElegirLosTres(b, f, propia);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        const Marcado m{propia.original, propia.marcada, c.marca};
+        Cargar(b, f->Command4, m.marca);
+        EXPECT_EQ(f->LabelVeredicto->text(), "") << "a new choice takes the earlier verdict away";
+        f->Command3->click();
+        ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+        ASSERT_TRUE(Esperar([f] { return !f->CalculandoVeredicto(); }));
+        const FilaAnalisis* v = f->Veredicto();
+        ASSERT_NE(v, nullptr) << f->LabelExplicacion->text().toStdString();
+
+        const QHash<QString, QString> fila = FilaDeAnaliza(b.carpeta, m);
+        EXPECT_EQ(v->veredicto, fila["veredicto"]);
+        EXPECT_EQ(v->veredicto, c.veredicto);
+        EXPECT_EQ(v->porcentaje, fila["porcentaje"].toDouble());
+        EXPECT_EQ(v->nuloMedia, fila["nulo_media"].toDouble());
+        EXPECT_EQ(v->z, fila["z"].toDouble());
+        // The detector's own percentage is analiza's.
+        const QString res = ResultadoDirecto(b.carpeta, 2, m.original, m.marcada, m.marca);
+        EXPECT_TRUE(res.contains(QString::number(v->porcentaje, 'f', 6))) << res.toStdString();
+
+        // The words, the colour, the figures with a decimal comma, and why.
+        const QString titulo = TituloVeredicto(fila["veredicto"]);
+        const QString linea = f->LabelVeredicto->text();
+        const QString coma = [](const QString& n) {
+            return QString::number(n.toDouble(), 'f', 2).replace('.', ',');
+        }(fila["z"]);
+        EXPECT_TRUE(linea.contains(titulo)) << linea.toStdString();
+        EXPECT_TRUE(linea.contains(ColorVeredicto(fila["veredicto"]).name())) << linea.toStdString();
+        EXPECT_TRUE(linea.contains(QString::number(fila["porcentaje"].toDouble(), 'f', 2).replace('.', ',') + " %"));
+        EXPECT_TRUE(linea.contains("z = " + coma)) << linea.toStdString();
+        EXPECT_TRUE(f->LabelExplicacion->text().contains("z = " + coma)) << f->LabelExplicacion->text().toStdString();
+        EXPECT_EQ(NombreLeido(f->LabelVeredicto), "Veredicto: " + titulo);
+
+        // "Ver Resultados": the same line under the detector's text, and the
+        // statistics step says it in one sentence.
+        f->Command5->click();
+        FormPasosDesmarcar* p = Visor(b);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->LabelVeredicto->isVisibleTo(p));
+        EXPECT_TRUE(p->LabelVeredicto->text().contains(titulo));
+        EXPECT_TRUE(p->LabelVeredicto->text().contains("z = " + coma));
+        EXPECT_GE(p->LabelVeredicto->y(), p->Text[7]->y() + p->Text[7]->height()) << "under the detector's text";
+        EXPECT_TRUE(p->Label1->text().endsWith(FraseVeredicto(*v))) << p->Label1->text().toStdString();
+        EXPECT_TRUE(p->Label1->text().contains("«" + titulo + "»"));
+        p->Command2->click();  // "Al Principio": no verdict at PASO 1
+        EXPECT_FALSE(p->LabelVeredicto->isVisibleTo(p));
+    }
+    // "Borrar" takes the verdict away with the choice.
+    f->Command9->click();
+    EXPECT_EQ(f->Veredicto(), nullptr);
+    EXPECT_EQ(f->LabelVeredicto->text(), "");
+}
+
+// A verdict that cannot be worked out takes nothing from the detector's
+// result: no message, "Ver Resultados" stays, and the line says why.
+TEST(Reconocer, AVerdictThatCannotBeHadLeavesTheDetectorsResult)
+{
+    if (!HerramientasReales())
+        GTEST_SKIP() << "convertir, jasper, marca and desmarca are not all part of this build";
+    Banco b;
+    b.carpeta.HerramientaSh("analiza", "echo 'analiza: m.txt: tiene 3 números y hacen falta 22' >&2; exit 1");
+    const Marcado m = MarcarConHerramientas(b.carpeta, 1, "foto");
+    FormDesmarcar* f = AbrirReconocer(b, 1);
+    ElegirLosTres(b, f, m);
+    f->Command3->click();
+    ASSERT_TRUE(Esperar([f] { return !f->CalculandoVeredicto(); }));
+    EXPECT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    EXPECT_TRUE(f->Command5->isVisibleTo(f));
+    EXPECT_EQ(f->Veredicto(), nullptr);
+    EXPECT_EQ(f->LabelVeredicto->text(), "Veredicto: no disponible");
+    EXPECT_EQ(f->LabelExplicacion->text(),
+              "analiza terminó con el estado 1 (analiza: m.txt: tiene 3 números y hacen falta 22)");
+}
+
+// Not a test: with QVE_CAPTURA naming a folder, under a real X server
+// (xvfb-run), the recognition window with its verdict and then the help
+// window are put on screen and captured with ImageMagick's import, to be
+// looked at. Skipped otherwise.
+TEST(Reconocer, CapturaDelVeredictoYLaAyuda)
+{
+    const QString carpeta = qEnvironmentVariable("QVE_CAPTURA");
+    if (carpeta.isEmpty() || !HerramientasReales({"analiza", "convertir", "jasper", "marca", "desmarca"}))
+        GTEST_SKIP() << "QVE_CAPTURA names no folder";
+    Banco b;
+    const Marcado m =
+        MarcarConHerramientas(b.carpeta, 1, "foto", EscribirTextura(b.carpeta.Usuario("fuente.bmp"), 320, 240));
+    b.mdi->resize(1100, 760);
+    FormDesmarcar* f = AbrirReconocer(b, 1);
+    ElegirLosTres(b, f, m);
+    f->Command3->click();
+    ASSERT_TRUE(Esperar([f] { return !f->CalculandoVeredicto(); }));
+    const auto foto = [&](const QString& nombre) {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (reloj.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QProcess import;
+        import.start("import", {"-window", "root", carpeta + "/" + nombre});
+        Esperar([&] { return import.state() == QProcess::NotRunning; });
+        EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    };
+    foto("reconocer.png");
+    f->CommandAyuda->click();
+    ASSERT_NE(b.mdi->Ayuda(), nullptr);
+    b.mdi->Ayuda()->move(b.mdi->x() + 420, b.mdi->y() + 60);
+    foto("ayuda.png");
+    b.mdi->Ayuda()->close();
+    f->Command5->click();
+    foto("resultados.png");
 }
 
 } // namespace

@@ -71,6 +71,12 @@ TEST(Teclado, ButtonsHaveMnemonicsOfTheirOwnInTheirWindowAndNoneOfTheMenuBar)
         QHash<int, QString> usadas;
         for (QPushButton* boton : f->findChildren<QPushButton*>()) {
             const QString texto = boton->text();
+            // The help's "?" is read as "Ayuda"; its key is F1, in every window.
+            if (boton->objectName() == "botonAyuda") {
+                EXPECT_EQ(texto, "?");
+                EXPECT_EQ(NombreLeido(boton), "Ayuda");
+                continue;
+            }
             EXPECT_EQ(NombreLeido(boton), QString(texto).remove('&')) << "what a screen reader reads";
             const int tecla = Mnemonico(texto);
             // Three "Cargar..." and three "Borrar" have six letters to share,
