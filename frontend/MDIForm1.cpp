@@ -50,9 +50,17 @@ MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, co
 
 QString MDIForm1::PaginaActiva() const
 {
-    if (const QMdiSubWindow* marco = area->activeSubWindow())
-        if (const auto* f = dynamic_cast<const Formulario*>(marco->widget()))
+    // A window that scrolls sits in its scroll area, inside the frame.
+    if (const QMdiSubWindow* marco = area->activeSubWindow()) {
+        const QWidget* w = marco->widget();
+        const auto* f = dynamic_cast<const Formulario*>(w);
+        if (!f && w)
+            for (const QWidget* hija : w->findChildren<QWidget*>())
+                if ((f = dynamic_cast<const Formulario*>(hija)))
+                    break;
+        if (f)
             return PaginaAyuda(f->Id());
+    }
     return PaginaAyuda(Ventana::Salida);
 }
 

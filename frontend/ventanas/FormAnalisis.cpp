@@ -557,10 +557,16 @@ void FormAnalisis::Atenuar(bool atenuar)
     for (GraficoRobustez* g : {GraficoJpeg, GraficoJp2})
         g->chart()->setOpacity(atenuar ? 0.35 : 1.0);
     if (atenuar) {
-        // Centred over the verdicts and the charts, at their top.
+        // Centred under the two verdicts' figures, in the room their boxes
+        // keep empty: it hides no caption, tab or figure.
         Anteriores->adjustSize();
-        const QWidget* arriba = VeredictoInversa->parentWidget();
-        Anteriores->move((width() - Anteriores->width()) / 2, arriba->geometry().top() + 4);
+        const QWidget* izquierda = VeredictoInversa->parentWidget();
+        const QWidget* derecha = VeredictoDirecta->parentWidget();
+        const QPoint arriba = izquierda->mapTo(this, QPoint(0, 0));
+        const QPoint abajo = derecha->mapTo(this, QPoint(derecha->width(), derecha->height()));
+        const QRect veredictos(arriba, abajo);
+        Anteriores->move(veredictos.center().x() - Anteriores->width() / 2,
+                         veredictos.bottom() - Anteriores->height() - 8);
         Anteriores->raise();
     }
     Anteriores->setVisible(atenuar);
