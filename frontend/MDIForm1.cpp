@@ -50,9 +50,15 @@ MDIForm1::MDIForm1(const QString& rutaAplicacion, const Servicios& servicios, co
 
 QString MDIForm1::PaginaActiva() const
 {
-    if (const QMdiSubWindow* marco = area->activeSubWindow())
+    if (const QMdiSubWindow* marco = area->activeSubWindow()) {
         if (const auto* f = dynamic_cast<const Formulario*>(marco->widget()))
             return PaginaAyuda(f->Id());
+        // A window that scrolls is inside its scroll area.
+        if (marco->widget())
+            for (const QWidget* w : marco->widget()->findChildren<QWidget*>())
+                if (const auto* f = dynamic_cast<const Formulario*>(w))
+                    return PaginaAyuda(f->Id());
+    }
     return PaginaAyuda(Ventana::Salida);
 }
 
