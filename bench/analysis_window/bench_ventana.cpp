@@ -177,6 +177,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsSet("MOSTRAR")) {
         principal.show();
         f->Graficos->setCurrentIndex(qEnvironmentVariableIntValue("MOSTRAR"));
+        f->AtaqueFuerza->setCurrentIndex(std::max(0, f->AtaqueFuerza->findData(QStringLiteral("jpeg|50|sin_registro"))));
         QTimer::singleShot(10000, &app, &QCoreApplication::quit);
         app.exec();
         return 0;

@@ -268,14 +268,17 @@ void GraficoEdiciones::Mostrar(const TablaAnalisis& tabla)
     tabla_ = tabla;
     puntos_.clear();
     x_.clear();
-    QChart* grafico = NuevoGrafico(QStringLiteral("Círculo hueco: la copia tal cual (como el detector); cuadrado: "
-                                                  "registrada. Sombra: |z| < 4; raya y punto: umbral z = 4"));
+    // The title is rich text: "<" written as such.
+    QChart* grafico = NuevoGrafico(QStringLiteral("Círculo: la copia tal cual (como el detector); cuadrado: "
+                                                  "registrada. Sombra: |z| &lt; 4; raya y punto: umbral z = 4"));
 
     // The columns: one per copy, grouped by family in the tool's order, a
     // column of room between groups.
     auto* ejeX = new QCategoryAxis;
     ejeX->setTitleText(QStringLiteral("Edición (una columna por copia, de menos a más en cada familia)"));
-    ejeX->setLabelsAngle(-45);
+    // Upright names, whole: a column is narrower than a name.
+    ejeX->setLabelsAngle(-90);
+    ejeX->setTruncateLabels(false);
     double x = 0;
     const double inicio = -1;
     ejeX->setStartValue(inicio);
@@ -322,7 +325,7 @@ void GraficoEdiciones::Mostrar(const TablaAnalisis& tabla)
 
     // Registered under the copy as it is: the square inside the hollow circle.
     noComparables_ = new QScatterSeries;
-    noComparables_->setName(QStringLiteral("No comparable (otro tamaño)"));
+    noComparables_->setName(QStringLiteral("No comparable"));
     noComparables_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
     noComparables_->setMarkerSize(9);
     noComparables_->setColor(kColorNoComparable);
@@ -334,8 +337,8 @@ void GraficoEdiciones::Mostrar(const TablaAnalisis& tabla)
         const bool registrada = registro == "registrada";
         for (const QString& t : kTransformadas) {
             auto* s = new QScatterSeries;
-            s->setName(NombreTransformada(t) + (registrada ? QStringLiteral(", registrada")
-                                                           : QStringLiteral(", tal cual")));
+            s->setName(NombreTransformada(t).left(3) + (registrada ? QStringLiteral(". registrada")
+                                                                   : QStringLiteral(". tal cual")));
             const QColor color = ColorTransformada(t);
             s->setMarkerShape(registrada ? QScatterSeries::MarkerShapeRectangle : QScatterSeries::MarkerShapeCircle);
             s->setMarkerSize(registrada ? 7 : 12);
@@ -383,7 +386,8 @@ void GraficoFuerza::Mostrar(const TablaAnalisis& tabla, const QString& ataque, c
 {
     tabla_ = tabla;
     curvas_.clear();
-    QChart* grafico = NuevoGrafico(QStringLiteral("Un punto por fuerza. Sombra: |z| < 4; raya y punto: umbral z = 4"));
+    QChart* grafico =
+        NuevoGrafico(QStringLiteral("Un punto por fuerza. Sombra: |z| &lt; 4; raya y punto: umbral z = 4"));
     FilaAnalisis muestra;
     muestra.ataque = ataque;
     muestra.parametro = parametro;
