@@ -1,6 +1,9 @@
 // The analysis window on a 4096 x 4096 analysis (a benchmark, not a test):
 //   - carga: the results of a finished run (table, three pictures, charts)
 //     read, put on screen and painted, as the window does once analiza ends;
+//   - pestanas: each chart's tab brought to the front and painted, and the
+//     strength chart's attack changed (SOLO_CARGA=1 ends here; MOSTRAR=N
+//     shows the window with the chart tab N in front for ten seconds);
 //   - respuesta: the longest the event loop waits between two ticks of a
 //     10 ms timer during a whole run of analiza;
 //   - cancelar: from the click on "Cancelar" to the end of the tool's process.
@@ -10,13 +13,15 @@
 // CARPETA_APLICACION holds auxiliar/ with analiza and convertir; RESULTADOS
 // is a folder where analiza already wrote analisis.csv, diferencia.bmp and
 // mapa.bmp for the three files, and resumen.txt its standard output.
-// Targets: carga <= 1 s; cancelar <= 200 ms. bench/analysis_window/run.sh
+// Targets: carga <= 1 s; pestanas <= 150 ms; cancelar <= 200 ms. bench/analysis_window/run.sh
 // prepares everything.
 #include "Arranque.h"
 #include "FormAnalisis.h"
 #include "MDIForm1.h"
 #include "ProcesosPosix.h"
 #include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,7 +88,8 @@ double Mediana(QList<double> v)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("MOSTRAR"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PrepararAplicacion(app);
     if (argc < 6) {
@@ -141,6 +147,43 @@ int main(int argc, char* argv[])
                 "  de ella, mediana de la lectura %.0f ms y del pintado %.0f ms\n",
                 Mediana(cargas), *std::max_element(cargas.begin(), cargas.end()), veces, Mediana(lecturas),
                 Mediana(pintados));
+
+    // pestanas: each chart's tab brought to the front and painted, and the
+    // strength chart's attack changed.
+    QList<double> pestanas, ataques;
+    for (int i = 0; i < veces; ++i)
+        for (int t = 0; t < f->Graficos->count(); ++t) {
+            QElapsedTimer reloj;
+            reloj.start();
+            f->Graficos->setCurrentIndex(t);
+            f->Graficos->grab();
+            pestanas << reloj.nsecsElapsed() / 1e6;
+        }
+    for (int i = 0; i < std::min(f->AtaqueFuerza->count(), 10); ++i) {
+        QElapsedTimer reloj;
+        reloj.start();
+        f->AtaqueFuerza->setCurrentIndex(i);
+        f->Graficos->grab();
+        ataques << reloj.nsecsElapsed() / 1e6;
+    }
+    std::printf("pestanas (cambio y pintado): mediana %.0f ms, maximo %.0f ms en %lld cambios (objetivo <= 150 ms)\n",
+                Mediana(pestanas), *std::max_element(pestanas.begin(), pestanas.end()),
+                static_cast<long long>(pestanas.size()));
+    if (!ataques.isEmpty())
+        std::printf("ataque del grafico de fuerza (cambio y pintado): mediana %.0f ms, maximo %.0f ms\n",
+                    Mediana(ataques), *std::max_element(ataques.begin(), ataques.end()));
+    // MOSTRAR=N: the window stays on screen for ten seconds with the tab N in
+    // front, for a look or a screen shot (xvfb-run and import -window root).
+    if (qEnvironmentVariableIsSet("MOSTRAR")) {
+        principal.show();
+        f->Graficos->setCurrentIndex(qEnvironmentVariableIntValue("MOSTRAR"));
+        f->AtaqueFuerza->setCurrentIndex(std::max(0, f->AtaqueFuerza->findData(QStringLiteral("jpeg|50|sin_registro"))));
+        QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+        app.exec();
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("SOLO_CARGA"))
+        return 0;
 
     // respuesta: the event loop during a whole run.
     QElapsedTimer tic;

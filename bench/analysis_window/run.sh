@@ -5,8 +5,9 @@
 #
 #   bench/analysis_window/run.sh          (after tools/build; RUNS=5 by default)
 #
-# Targets: results on screen <= 1 s after the tool ends; the tool gone <= 200 ms
-# after "Cancelar". Needs ImageMagick (tools/setup.sh --extra). The original is
+# Targets: results on screen <= 1 s after the tool ends; a chart's tab in front
+# within 150 ms; the tool gone <= 200 ms after "Cancelar". SOLO_CARGA=1 stops
+# after the results and the tabs (no whole run through the window). Needs ImageMagick (tools/setup.sh --extra). The original is
 # a JPEG, as the marking commands leave it; ORIGINAL=bmp takes the bitmap.
 # The machine's load is printed first: take figures on a quiet machine.
 set -eu

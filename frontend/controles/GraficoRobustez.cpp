@@ -103,7 +103,10 @@ double GraficoRobustez::X(const FilaAnalisis& f) const
 {
     if (tipo_ == Tipo::Jpeg)
         return f.ataque == "ninguno" ? 100 : f.valorParametro;
-    return f.ataque == "ninguno" ? 0 : std::log10(f.valorParametro);
+    if (f.ataque == "ninguno")
+        return 0;
+    // The ratio the copy reached; older tables have only the one asked for.
+    return std::log10(std::isfinite(f.razonReal) ? f.razonReal : f.valorParametro);
 }
 
 double GraficoRobustez::Y(const FilaAnalisis& f) const
@@ -198,22 +201,34 @@ void GraficoRobustez::Dibujar()
         eje->setLabelFormat(QStringLiteral("%.0f"));
         ejeX_ = eje;
     } else {
-        // A log scale labelled at 1 and at every ratio used.
+        // A log scale labelled at 1 and at every ratio reached (razon_real:
+        // raw size over bytes; the ratio asked for in older tables).
         auto* eje = new QCategoryAxis;
-        eje->setTitleText(QStringLiteral("Razón de compresión JPEG 2000, escala logarítmica (1: sin ataque)"));
+        eje->setTitleText(QStringLiteral("Razón real JPEG 2000 (tamaño en bruto / bytes), escala logarítmica "
+                                         "(1: sin ataque)"));
         eje->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         QList<double> razones = {1};
         for (const Curva& c : std::as_const(curvas_))
             for (const FilaAnalisis* f : c.filas)
-                if (f->ataque == "jp2" && !razones.contains(f->valorParametro))
-                    razones << f->valorParametro;
+                if (f->ataque == "jp2") {
+                    const double r = std::pow(10.0, X(*f));
+                    // Labels closer than a tenth of a decade would overlap.
+                    bool cerca = false;
+                    for (double otra : std::as_const(razones))
+                        cerca = cerca || std::abs(std::log10(otra) - std::log10(r)) < 0.1;
+                    if (!cerca)
+                        razones << r;
+                }
         std::sort(razones.begin(), razones.end());
         xMinimo = std::log10(0.8);
         xMaximo = std::log10(std::max(razones.last(), 10.0) * 1.25);
         eje->setRange(xMinimo, xMaximo);
         eje->setStartValue(xMinimo);
         for (double r : razones)
-            eje->append(QString::number(r, 'g', 6), std::log10(r));
+            eje->append(std::abs(r - std::round(r)) < 0.05 || r >= 100
+                            ? QString::number(std::round(r), 'f', 0)
+                            : QString::number(r, 'f', 1).replace(u'.', u','),
+                        std::log10(r));
         ejeX_ = eje;
     }
     auto* ejeY = new QValueAxis;

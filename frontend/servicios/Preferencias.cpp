@@ -36,3 +36,18 @@ void QuitarReciente(const QString& fichero)
     lista.removeAll(fichero);
     QSettings().setValue(kRecientes, lista);
 }
+
+EleccionAtaque AtaqueGuardado(const QString& familia, const QString& porOmision)
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("analisis/") + familia);
+    return {s.value(QStringLiteral("activa"), true).toBool(), s.value(QStringLiteral("valores"), porOmision).toString()};
+}
+
+void GuardarAtaque(const QString& familia, const EleccionAtaque& eleccion)
+{
+    QSettings s;
+    s.beginGroup(QStringLiteral("analisis/") + familia);
+    s.setValue(QStringLiteral("activa"), eleccion.activa);
+    s.setValue(QStringLiteral("valores"), eleccion.valores);
+}

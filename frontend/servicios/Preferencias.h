@@ -1,7 +1,8 @@
 // What the workbench remembers between runs, in the user's settings
 // (QSettings of the application's organization and name: on Linux
 // $XDG_CONFIG_HOME/Ridaver/Trabajo_QVE.conf): the main window's geometry and
-// the files last opened with Archivo > Abrir.
+// the files last opened with Archivo > Abrir, and the analysis window's
+// families of attacks (whether each is made, and its list of values).
 #pragma once
 
 #include <QByteArray>
@@ -17,3 +18,12 @@ QStringList FicherosRecientes();
 // Puts a file first; an older entry of the same file goes, and the ninth.
 void AnadirReciente(const QString& fichero);
 void QuitarReciente(const QString& fichero);
+
+// A family of attacks of the analysis window as last chosen: whether it is
+// made and its list of values; `porOmision` the first time.
+struct EleccionAtaque {
+    bool activa = true;
+    QString valores;
+};
+EleccionAtaque AtaqueGuardado(const QString& familia, const QString& porOmision);
+void GuardarAtaque(const QString& familia, const EleccionAtaque& eleccion);

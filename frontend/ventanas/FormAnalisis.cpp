@@ -5,6 +5,11 @@
 #include "Espera.h"
 #include "FormDesmarcar.h"
 #include "GraficoRobustez.h"
+#include "GraficosAnalisis.h"
+#include "Preferencias.h"
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include "Reemplazar.h"
 #include "Twips.h"
 #include <QChart>
@@ -192,6 +197,16 @@ void FormAnalisis::CrearControles()
         *textos[i] = texto;
         *cargar[i] = boton;
     }
+    // The strengths: a list, or nothing for the marked file as given.
+    auto* tituloFuerza = Etiqueta(QStringLiteral("&Fuerza (Alfa):"), this);
+    Fuerza = new QLineEdit(this);
+    Fuerza->setAccessibleName(QStringLiteral("Fuerza (Alfa)"));
+    Fuerza->setPlaceholderText(QStringLiteral("Vacío: la imagen marcada tal como está; o una lista: 0.05, 0.1, 0.2, 0.4"));
+    Fuerza->setToolTip(QStringLiteral("Fuerzas de 0 (sin incluir) a 1 separadas por comas: la original se marca con "
+                                      "cada una y se mide cada copia marcada"));
+    tituloFuerza->setBuddy(Fuerza);
+    elecciones->addWidget(tituloFuerza, 3, 0);
+    elecciones->addWidget(Fuerza, 3, 1);
     arriba->addLayout(elecciones, 1);
     auto* acciones = new QGridLayout;
     acciones->setHorizontalSpacing(6);
@@ -215,6 +230,9 @@ void FormAnalisis::CrearControles()
     acciones->addWidget(Progreso, 2, 0, 1, 2);
     Ayuda = CrearBotonAyuda(this);
     acciones->addWidget(Ayuda, 0, 2);
+    Ataques = new QPushButton(QStringLiteral("A&taques..."), this);
+    acciones->addWidget(Ataques, 1, 2);
+    connect(Ataques, &QPushButton::clicked, this, [this] { PanelAtaques()->exec(); });
     connect(Ayuda, &QPushButton::clicked, this, [this] { principal_.MostrarAyuda(PaginaAyuda(kId)); });
     for (QPushButton* b : {Analizar, Cancelar, Guardar, Salir})
         b->setMinimumWidth(TwipsAPixeles(1800));
@@ -296,6 +314,31 @@ void FormAnalisis::CrearControles()
     GraficoJp2->setAccessibleName(QStringLiteral("Gráfico JPEG 2000"));
     Graficos->addTab(GraficoJpeg, QStringLiteral("JPEG"));
     Graficos->addTab(GraficoJp2, QStringLiteral("JPEG 2000"));
+    GraficoEdicion = new GraficoEdiciones(Graficos);
+    GraficoEdicion->setAccessibleName(QStringLiteral("Gráfico ediciones"));
+    Graficos->addTab(GraficoEdicion, QStringLiteral("Ediciones"));
+    // The strength chart and, above it, the attack whose z it shows.
+    auto* paginaFuerza = new QWidget(Graficos);
+    auto* capaFuerza = new QVBoxLayout(paginaFuerza);
+    capaFuerza->setContentsMargins(2, 2, 2, 2);
+    auto* filaAtaque = new QHBoxLayout;
+    AtaqueFuerza = new QComboBox(paginaFuerza);
+    AtaqueFuerza->setAccessibleName(QStringLiteral("Ataque del gráfico de fuerza"));
+    AtaqueFuerza->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* tituloAtaque = Etiqueta(QStringLiteral("z tras el ata&que:"), paginaFuerza);
+    tituloAtaque->setBuddy(AtaqueFuerza);
+    filaAtaque->addWidget(tituloAtaque);
+    filaAtaque->addWidget(AtaqueFuerza);
+    filaAtaque->addStretch(1);
+    capaFuerza->addLayout(filaAtaque);
+    GraficoFuerzas = new GraficoFuerza(paginaFuerza);
+    GraficoFuerzas->setAccessibleName(QStringLiteral("Gráfico fuerza"));
+    capaFuerza->addWidget(GraficoFuerzas, 1);
+    Graficos->addTab(paginaFuerza, QStringLiteral("Fuerza"));
+    // More tabs than room: they scroll rather than squeeze.
+    Graficos->setUsesScrollButtons(true);
+    Graficos->setElideMode(Qt::ElideNone);
+    connect(AtaqueFuerza, &QComboBox::currentIndexChanged, this, [this] { DibujarFuerza(); });
     // z by default; the percentage on demand, for both charts.
     auto* derecha = new QVBoxLayout;
     VerPorcentaje = new QCheckBox(QStringLiteral("Ver el &porcentaje de detección en lugar de z"), this);
@@ -460,8 +503,9 @@ void FormAnalisis::ActualizarBotones()
 {
     const bool ocupada = Ocupada();
     const bool elegidas = !rutas_[0].isEmpty() && !rutas_[1].isEmpty() && !rutas_[2].isEmpty();
-    for (QPushButton* b : {CargarOriginal, CargarMarcada, CargarMarca})
+    for (QPushButton* b : {CargarOriginal, CargarMarcada, CargarMarca, Ataques})
         b->setEnabled(!ocupada);
+    Fuerza->setReadOnly(ocupada);
     Analizar->setEnabled(!ocupada && elegidas);
     // The keyboard goes back from "Cancelar" to where the run started.
     if (!ocupada && Cancelar->hasFocus())
@@ -475,6 +519,13 @@ void FormAnalisis::Iniciar()
     if (Ocupada())
         return;
     const Entorno& e = estado_.entorno;
+    const std::optional<QString> alfas = Alfas();
+    if (!alfas) {
+        e.mensajes->MostrarError(QStringLiteral("La fuerza \"%1\" no es una lista de números mayores que 0 y no mayores "
+                                                "que 1 separados por comas (con punto decimal), como 0.05, 0.1, 0.2.")
+                                     .arg(Fuerza->text()));
+        return;
+    }
     auto* ejecucion = new EjecucionAsincrona(RutaAuxiliar(e, "analisis-XXXXXX"), this);
     const QString carpeta = ejecucion->Carpeta();
     QList<EjecucionAsincrona::Paso> pasos;
@@ -484,10 +535,13 @@ void FormAnalisis::Iniciar()
         pasos << EjecucionAsincrona::Paso{RutaInstalada(e, "convertir"),
                                           {"-i", rutas_[0], "-o", carpeta + "/" + kOriginal}};
     // "--" ends the options: no file name is taken for one.
-    pasos << EjecucionAsincrona::Paso{RutaInstalada(e, "analiza"),
-                                      {"--csv", carpeta + "/" + kCsv, "--diferencia", carpeta + "/" + kDiferencia,
-                                       "--mapa", carpeta + "/" + kMapa, "--progreso", "--", rutas_[0], rutas_[1],
-                                       rutas_[2]}};
+    QStringList argumentos = {"--csv", carpeta + "/" + kCsv, "--diferencia", carpeta + "/" + kDiferencia,
+                              "--mapa", carpeta + "/" + kMapa, "--progreso"};
+    argumentos << OpcionesAtaques();
+    if (!alfas->isEmpty())
+        argumentos << "--alfa=" + *alfas;
+    argumentos << "--" << rutas_[0] << rutas_[1] << rutas_[2];
+    pasos << EjecucionAsincrona::Paso{RutaInstalada(e, "analiza"), argumentos};
     ejecucion->alProgresar = [this](int k, int n) { AlProgresar(k, n); };
     const bool conversion = pasos.size() > 1;
     ejecucion->alEmpezarPaso = [this, conversion](int paso) { AlEmpezarPaso(paso, conversion); };
@@ -554,7 +608,8 @@ void FormAnalisis::Atenuar(bool atenuar)
         }
     }
     // A chart is a graphics view, which an effect on the widget does not reach.
-    for (GraficoRobustez* g : {GraficoJpeg, GraficoJp2})
+    for (QChartView* g : {static_cast<QChartView*>(GraficoJpeg), static_cast<QChartView*>(GraficoJp2),
+                          static_cast<QChartView*>(GraficoEdicion), static_cast<QChartView*>(GraficoFuerzas)})
         g->chart()->setOpacity(atenuar ? 0.35 : 1.0);
     if (atenuar) {
         // Centred under the two verdicts' figures, in the room their boxes
@@ -714,7 +769,159 @@ void FormAnalisis::MostrarResultados(const ResultadosAnalisis& r)
                                            : QStringLiteral("Diferencia (amplificada)"));
     GraficoJpeg->Mostrar(r.tabla);
     GraficoJp2->Mostrar(r.tabla);
+    GraficoEdicion->Mostrar(r.tabla);
+    tabla_ = r.tabla;
+    LlenarAtaquesFuerza();
+    DibujarFuerza();
     ActualizarBotones();
+}
+
+void FormAnalisis::LlenarAtaquesFuerza()
+{
+    const QString antes = AtaqueFuerza->currentData().toString();
+    QStringList claves;
+    const QSignalBlocker bloqueo(AtaqueFuerza);
+    AtaqueFuerza->clear();
+    // Every copy of the table once; the registered ones only for the edits
+    // (a compression is registered as it is).
+    for (const FilaAnalisis& f : std::as_const(tabla_.filas)) {
+        if (f.registro == "registrada" && !f.Edicion())
+            continue;
+        const QString clave = f.ataque + '|' + f.parametro + '|' + f.registro;
+        if (claves.contains(clave))
+            continue;
+        claves << clave;
+        AtaqueFuerza->addItem(TextoAtaque(f) + (f.registro == "registrada" ? QStringLiteral(", registrada")
+                                                                            : QString()),
+                              clave);
+    }
+    int i = AtaqueFuerza->findData(antes);
+    if (i < 0)
+        i = AtaqueFuerza->findData(QStringLiteral("jpeg|50|sin_registro"));
+    AtaqueFuerza->setCurrentIndex(std::max(i, 0));
+}
+
+void FormAnalisis::DibujarFuerza()
+{
+    const QStringList clave = AtaqueFuerza->currentData().toString().split('|');
+    if (clave.size() == 3)
+        GraficoFuerzas->Mostrar(tabla_, clave[0], clave[1], clave[2]);
+    else
+        GraficoFuerzas->Mostrar(tabla_, QStringLiteral("jpeg"), QStringLiteral("50"), QStringLiteral("sin_registro"));
+}
+
+const QList<FormAnalisis::FamiliaAtaque> FormAnalisis::kFamilias = {
+    {"jpeg", "JPEG (calidades)", "90,80,70,60,50,40,30,20,10"},
+    {"jp2", "JPEG 2000 (razones)", "2,5,10,20,50,100"},
+    {"ruido", "Ruido (desviación)", "2,5,10"},
+    {"desenfoque", "Desenfoque (sigma)", "0.5,1,2"},
+    {"mediana", "Mediana (lado)", "3,5"},
+    {"enfoque", "Enfoque (cantidad)", "0.5,1"},
+    {"brillo", "Brillo (suma)", "-20,20"},
+    {"contraste", "Contraste (factor)", "0.8,1.2"},
+    {"gamma", "Gamma", "0.8,1.25"},
+    {"desplazamiento", "Desplazamiento (píxeles)", "1,3,8"},
+    {"recorte", "Recorte (fracción)", "0.9,0.75,0.5"},
+    {"escala", "Escala (factor)", "0.5,0.75,0.9,1.1,1.5"},
+    {"rotacion", "Rotación (grados)", "0.5,1,2,5,15,45"},
+    {"volteo", "Volteo (h, v)", "h"},
+    {"filas", "Filas quitadas", "1,5,17"},
+};
+
+QStringList FormAnalisis::OpcionesAtaques() const
+{
+    QStringList r;
+    for (const FamiliaAtaque& f : kFamilias) {
+        const QString familia = QString::fromLatin1(f.opcion);
+        const EleccionAtaque e = AtaqueGuardado(familia, QString::fromLatin1(f.porOmision));
+        QString valores = e.valores;
+        valores.remove(u' ');
+        // An empty list leaves the family out.
+        r << QStringLiteral("--%1=%2").arg(familia, e.activa ? valores : QString());
+    }
+    return r;
+}
+
+std::optional<QString> FormAnalisis::Alfas() const
+{
+    QStringList r;
+    const QString texto = Fuerza->text().trimmed();
+    if (texto.isEmpty())
+        return QString();
+    for (QString parte : texto.split(u',')) {
+        parte = parte.trimmed();
+        bool ok = false;
+        const double a = parte.toDouble(&ok);  // a point, whatever the locale
+        if (!ok || !(a > 0) || a > 1)
+            return std::nullopt;
+        r << parte;
+    }
+    return r.join(u',');
+}
+
+QDialog* FormAnalisis::PanelAtaques()
+{
+    if (panel_) {
+        // It shows what is remembered, not what was typed and cancelled.
+        for (qsizetype i = 0; i < kFamilias.size(); ++i) {
+            const EleccionAtaque e = AtaqueGuardado(QString::fromLatin1(kFamilias[i].opcion),
+                                                    QString::fromLatin1(kFamilias[i].porOmision));
+            FamiliaActiva[i]->setChecked(e.activa);
+            FamiliaValores[i]->setText(e.valores);
+        }
+        return panel_;
+    }
+    panel_ = new QDialog(this);
+    panel_->setWindowTitle(QStringLiteral("Ataques"));
+    auto* capa = new QVBoxLayout(panel_);
+    capa->addWidget(new QLabel(QStringLiteral("Familias de ataques que se hacen a la imagen marcada, cada una con su "
+                                              "lista de valores separados por comas:"),
+                               panel_));
+    auto* rejilla = new QGridLayout;
+    // One mnemonic per check box: the first letter of its name not taken yet.
+    // Aceptar, Cancelar and Valores por omisión have theirs.
+    QString usadas = QStringLiteral("acv");
+    for (qsizetype i = 0; i < kFamilias.size(); ++i) {
+        const FamiliaAtaque& f = kFamilias[i];
+        QString titulo = QString::fromUtf8(f.titulo);
+        for (qsizetype k = 0; k < titulo.size(); ++k) {
+            const QChar c = titulo[k].toLower();
+            if (c.isLetter() && c.unicode() < 128 && !usadas.contains(c)) {
+                usadas += c;
+                titulo.insert(k, u'&');
+                break;
+            }
+        }
+        auto* activa = new QCheckBox(titulo, panel_);
+        auto* valores = new QLineEdit(panel_);
+        valores->setAccessibleName(QStringLiteral("Valores de ") + QString::fromUtf8(f.titulo));
+        valores->setPlaceholderText(QStringLiteral("Por omisión: ") + QString::fromLatin1(f.porOmision));
+        connect(activa, &QCheckBox::toggled, valores, &QLineEdit::setEnabled);
+        rejilla->addWidget(activa, static_cast<int>(i), 0);
+        rejilla->addWidget(valores, static_cast<int>(i), 1);
+        FamiliaActiva << activa;
+        FamiliaValores << valores;
+    }
+    capa->addLayout(rejilla);
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, panel_);
+    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+    QPushButton* omision = botones->addButton(QStringLiteral("&Valores por omisión"), QDialogButtonBox::ResetRole);
+    connect(omision, &QPushButton::clicked, panel_, [this] {
+        for (qsizetype i = 0; i < kFamilias.size(); ++i) {
+            FamiliaActiva[i]->setChecked(true);
+            FamiliaValores[i]->setText(QString::fromLatin1(kFamilias[i].porOmision));
+        }
+    });
+    connect(botones, &QDialogButtonBox::accepted, panel_, [this] {
+        for (qsizetype i = 0; i < kFamilias.size(); ++i)
+            GuardarAtaque(QString::fromLatin1(kFamilias[i].opcion),
+                          {FamiliaActiva[i]->isChecked(), FamiliaValores[i]->text().trimmed()});
+        panel_->accept();
+    });
+    connect(botones, &QDialogButtonBox::rejected, panel_, &QDialog::reject);
+    capa->addWidget(botones);
+    return PanelAtaques();
 }
 
 void FormAnalisis::VerEntera(int imagen)

@@ -3,7 +3,10 @@
 // background and shows on one screen the verdict under both transforms, how
 // visible the mark is, the original, the amplified difference and the block
 // map at one scale, and how the detection falls under JPEG and JPEG 2000
-// compression. "Guardar..." keeps the table and the charts.
+// compression, under the edits (as they are and registered) and, with a
+// list of strengths, how visibility trades against survival. "Ataques..."
+// chooses the families and their values; "Guardar..." keeps the table and
+// the charts.
 #pragma once
 
 #include "EjecucionAsincrona.h"
@@ -14,8 +17,12 @@
 #include <functional>
 #include <memory>
 
+class GraficoEdiciones;
+class GraficoFuerza;
 class GraficoRobustez;
 class QCheckBox;
+class QComboBox;
+class QDialog;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -61,6 +68,23 @@ public:
     // The size the pictures are fitted into.
     QSize TamanoImagenes() const;
 
+    // The families of attacks the tool knows, with its default values, in
+    // its order: the option's name (jpeg, jp2, ruido, ...) and the window's.
+    struct FamiliaAtaque {
+        const char* opcion;
+        const char* titulo;
+        const char* porOmision;
+    };
+    static const QList<FamiliaAtaque> kFamilias;
+    // The options for analiza of the families as chosen ("--ruido=2,5,10";
+    // an unchecked family "--ruido=", which leaves it out).
+    QStringList OpcionesAtaques() const;
+    // The strengths of "Fuerza (Alfa)" as analiza takes them ("0.05,0.1"),
+    // empty for the marked file as given; nothing when the text is no list.
+    std::optional<QString> Alfas() const;
+    // The "Ataques..." panel (made when first asked for).
+    QDialog* PanelAtaques();
+
     QLineEdit* RutaOriginalTexto;  // the chosen files' full paths
     QLineEdit* RutaMarcadaTexto;
     QLineEdit* RutaMarcaTexto;
@@ -72,6 +96,8 @@ public:
     QPushButton* Guardar;
     QPushButton* Salir;
     QPushButton* Ayuda;  // "?": the help on the three questions (F1 too)
+    QPushButton* Ataques;  // "Ataques...": the families and their values
+    QLineEdit* Fuerza;     // "Fuerza (Alfa)": a list of strengths, or empty
     QProgressBar* Progreso;
     QLabel* VeredictoInversa;  // large: "Marca presente", "No detectada", ... (Veredictos.h)
     QLabel* VeredictoDirecta;
@@ -93,6 +119,12 @@ public:
     QTabWidget* Graficos;
     GraficoRobustez* GraficoJpeg;
     GraficoRobustez* GraficoJp2;
+    GraficoEdiciones* GraficoEdicion;  // "Ediciones"
+    GraficoFuerza* GraficoFuerzas;     // "Fuerza"
+    QComboBox* AtaqueFuerza;           // the copy whose z the strength chart shows
+    // The panel's controls, by family (kFamilias's order).
+    QList<QCheckBox*> FamiliaActiva;
+    QList<QLineEdit*> FamiliaValores;
 
 private:
     void CrearControles();
@@ -115,6 +147,9 @@ private:
     void GuardarResultados();
     void VerEntera(int imagen);
     void MostrarVeredicto(QLabel* veredicto, QLabel* explicacion, QLabel* numeros, const FilaAnalisis* fila);
+    // Fills the attack selector of the strength chart from the table, keeping the choice.
+    void LlenarAtaquesFuerza();
+    void DibujarFuerza();
 
     QString rutas_[3];
     EjecucionAsincrona* ejecucion_ = nullptr;
@@ -126,6 +161,8 @@ private:
     std::unique_ptr<QTemporaryDir> carpetaMostrada_;
     QString originalMostrado_;
     QByteArray bytesCsv_;
+    TablaAnalisis tabla_;
+    QDialog* panel_ = nullptr;
     double factor_ = 0;
     // The progress bar before the run, to be put back when it is cancelled.
     int progresoMaximo_ = 0, progresoValor_ = 0;

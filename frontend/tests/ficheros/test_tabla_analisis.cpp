@@ -94,8 +94,8 @@ TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
     const TablaAnalisis nueva = Leer(masColumnas + "ninguno,,inversa,1,1,1,1,1,1,2,50,45,1,-5,por debajo del azar,3.5\n");
     EXPECT_EQ(nueva.Par("inversa")->veredicto, "por debajo del azar");
     EXPECT_EQ(TextoVeredicto(nueva.Par("inversa")->veredicto), "Por debajo del azar");
-    // Today's table: the registered rows and the edits are passed over, the
-    // copies as they are read; the columns found by name.
+    // Today's table: every row, as it is and registered, the edits with
+    // theirs; a copy not compared has no numbers; the columns found by name.
     QByteArray hoy = kCabecera;
     hoy.replace("veredicto\n", "veredicto,registro,alfa,razon_real,transformacion\n");
     const TablaAnalisis registrada = Leer(
@@ -108,10 +108,48 @@ TEST(TablaAnalisis, ReadsEveryColumnWithInfinitiesNanAndCrLf)
               "jpeg,50,inversa,5,1,1,1,1,0,2,0,45,1,-45,por debajo del azar,sin_registro,,3.0,\n"
               "jpeg,50,inversa,5,1,1,1,1,1,2,50,45,1,5,marca presente,registrada,,3.0,dx=0.0 dy=0.0 escala=1.000 "
               "angulo=0.00 espejo=0\n");
-    ASSERT_EQ(registrada.filas.size(), 2);
+    ASSERT_EQ(registrada.filas.size(), 6);
     EXPECT_EQ(registrada.Par("inversa")->detectados, 1);
     EXPECT_EQ(registrada.Par("inversa")->bytes, 10);
     EXPECT_EQ(registrada.Ataques("jpeg", "inversa").at(0)->veredicto, "por debajo del azar");
+    EXPECT_EQ(registrada.Ataques("jpeg", "inversa", "registrada").at(0)->veredicto, "marca presente");
+    EXPECT_EQ(registrada.Ataques("jpeg", "inversa").at(0)->razonReal, 3.0);
+    const QList<const FilaAnalisis*> recortes = registrada.Ataques("recorte", "inversa");
+    ASSERT_EQ(recortes.size(), 1);
+    EXPECT_FALSE(recortes[0]->Comparable());
+    EXPECT_TRUE(std::isnan(recortes[0]->z));
+    EXPECT_TRUE(TextoFila(*recortes[0]).contains("No comparable")) << TextoFila(*recortes[0]).toStdString();
+    const FilaAnalisis* recorte = registrada.Ataques("recorte", "inversa", "registrada").value(0);
+    ASSERT_NE(recorte, nullptr);
+    EXPECT_EQ(recorte->valorParametro, 0.5);
+    EXPECT_EQ(recorte->transformacion, "dx=-127.0 dy=-127.0 escala=1.000 angulo=0.00 espejo=0");
+    EXPECT_TRUE(std::isnan(recorte->razonReal));
+    EXPECT_TRUE(TextoFila(*recorte).contains("Recorte 0,5")) << TextoFila(*recorte).toStdString();
+    EXPECT_TRUE(TextoFila(*recorte).contains(recorte->transformacion));
+    EXPECT_FALSE(TextoFila(*recorte).contains("bytes")) << "an edit is no coded copy";
+    // Strengths: the verdicts and charts read the first; each row keeps its own.
+    const TablaAnalisis fuerzas = Leer(hoy + "ninguno,,inversa,10,40,41,1,1,1,2,50,45,1,5,marca presente,sin_registro,0.2,0.9,\n"
+                                             "ninguno,,inversa,10,30,31,1,1,2,2,100,45,1,55,marca presente,sin_registro,0.4,0.9,\n"
+                                             "volteo,h,inversa,,30,31,1,1,2,2,100,45,1,55,marca presente,registrada,0.4,,"
+                                             "dx=0.0 dy=0.0 escala=1.000 angulo=0.00 espejo=1\n");
+    EXPECT_EQ(fuerzas.Alfas(), (QStringList{"0.2", "0.4"}));
+    EXPECT_EQ(fuerzas.Par("inversa")->psnrY, 41);
+    EXPECT_EQ(fuerzas.Fila("ninguno", "", "inversa", "sin_registro", "0.4")->psnrY, 31);
+    EXPECT_EQ(fuerzas.Fila("volteo", "h", "inversa", "registrada", "0.4")->z, 55);
+    EXPECT_TRUE(fuerzas.Ataques("volteo", "inversa", "registrada").isEmpty()) << "not at the first strength";
+    for (const auto& [linea, causa] : {std::pair<QByteArray, QString>{"volteo,x,inversa,,1,1,1,1,1,2,50,45,1,5,marca "
+                                                                      "presente,registrada,,,\n",
+                                                                      "línea 3: el volteo \"x\" no es h ni v"},
+                                       {"ruido,5,inversa,,1,1,1,1,1,2,50,45,1,5,marca presente,otra,,,\n",
+                                        "línea 3: el registro \"otra\" no se conoce"},
+                                       {"jp2,5,inversa,9,1,1,1,1,1,2,50,45,1,5,marca presente,sin_registro,,-2,\n",
+                                        "línea 3: razon_real no es un número mayor que 0: \"-2\""}}) {
+        QString error;
+        EXPECT_FALSE(LeerTablaAnalisis(hoy + "ninguno,,inversa,10,1,1,1,1,1,2,50,45,1,5,marca presente,sin_registro,,0.9,\n" +
+                                           linea,
+                                       &error));
+        EXPECT_EQ(error, causa);
+    }
     const TablaAnalisis enOtroOrden = Leer("registro,veredicto,z,nulo_desv,nulo_media,porcentaje,bloques,detectados,"
                                            "max_dif,ssim_y,psnr_y,psnr,bytes,transformada,parametro,ataque\n"
                                            "sin_registro,no detectada,1,1,45,46,100,46,3,0.5,30,31,77,directa,,ninguno\n");

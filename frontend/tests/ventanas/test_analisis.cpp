@@ -9,6 +9,10 @@
 #include "FormMarcar.h"
 #include "FormConvertir1.h"
 #include "GraficoRobustez.h"
+#include "GraficosAnalisis.h"
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include "Controles.h"
 #include <QChart>
 #include <QAreaSeries>
@@ -78,7 +82,10 @@ QString Foto(const CarpetaAplicacion& c, const QString& nombre, QSize tamano)
 // What analiza writes for three files: its table, parsed plainly, and its summary.
 struct Oraculo {
     QByteArray csv;
-    QList<QStringList> filas;  // the data lines the window shows, split at the commas
+    QStringList cabecera;
+    QList<QStringList> filas;  // the compressions' copies as they are, split at the commas
+    QList<QStringList> todas;  // every data line
+    qsizetype Columna(const char* nombre) const { return cabecera.indexOf(QString::fromLatin1(nombre)); }
     QByteArray resumen;
     QStringList Fila(const QString& ataque, const QString& parametro, const QString& transformada) const
     {
@@ -90,14 +97,14 @@ struct Oraculo {
     }
 };
 
-Oraculo AnalizarDirecto(const CarpetaAplicacion& c, const Marcado& m)
+Oraculo AnalizarDirecto(const CarpetaAplicacion& c, const Marcado& m, const QStringList& opciones = {})
 {
     const QString carpeta = c.Usuario("oraculo");
     QDir(carpeta).removeRecursively();
     QDir().mkpath(carpeta);
     QProcess p;
-    p.start(c.Auxiliar("analiza"),
-            {"--csv", carpeta + "/t.csv", "--diferencia", carpeta + "/d.bmp", "--", m.original, m.marcada, m.marca});
+    p.start(c.Auxiliar("analiza"), QStringList{"--csv", carpeta + "/t.csv", "--diferencia", carpeta + "/d.bmp"}
+                                       << opciones << "--" << m.original << m.marcada << m.marca);
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     Oraculo o;
@@ -105,13 +112,14 @@ Oraculo AnalizarDirecto(const CarpetaAplicacion& c, const Marcado& m)
     QFile f(carpeta + "/t.csv");
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     o.csv = f.readAll();
-    // The rows the window shows: the compressions' copies as they are (the
-    // registered rows and the edits are not shown yet).
+    // The rows of the compression charts: the compressions' copies as they are.
     const QStringList lineas = QString::fromUtf8(o.csv).split('\n', Qt::SkipEmptyParts);
-    const qsizetype registro = lineas.value(0).split(',').indexOf("registro");
+    o.cabecera = lineas.value(0).split(',');
+    const qsizetype registro = o.Columna("registro");
     const QStringList compresiones = {"ninguno", "jpeg", "jpeg_sin_perdidas", "jp2"};
     for (qsizetype i = 1; i < lineas.size(); ++i) {
         const QStringList f = lineas[i].split(',');
+        o.todas << f;
         if (compresiones.contains(f[0]) && (registro < 0 || f.value(registro) == "sin_registro"))
             o.filas << f;
     }
@@ -320,9 +328,10 @@ TEST(Analisis, ARunShowsTheToolsVerdictsNumbersAndOnePointPerRow)
                     jpeg << QPointF(QString(q).toDouble(), fila[y].toDouble());
                     veredictosJpeg << std::pair{jpeg.last(), fila[14]};
                 }
+                // JPEG 2000 copies stand at the ratio they reached.
                 for (const char* r : {"2", "5", "10", "20", "50", "100"}) {
                     const QStringList fila = o.Fila("jp2", r, transformada);
-                    jp2 << QPointF(std::log10(QString(r).toDouble()), fila[y].toDouble());
+                    jp2 << QPointF(std::log10(fila[o.Columna("razon_real")].toDouble()), fila[y].toDouble());
                     veredictosJp2 << std::pair{jp2.last(), fila[14]};
                 }
                 EXPECT_EQ(f->GraficoJpeg->Deteccion(transformada)->points(), jpeg);
@@ -356,6 +365,8 @@ TEST(Analisis, ARunShowsTheToolsVerdictsNumbersAndOnePointPerRow)
         EXPECT_EQ(NombreLeido(f->Progreso), "Progreso");
         EXPECT_EQ(NombreLeido(f->GraficoJpeg), "Gráfico JPEG");
         EXPECT_EQ(NombreLeido(f->GraficoJp2), "Gráfico JPEG 2000");
+        EXPECT_EQ(NombreLeido(f->GraficoEdicion), "Gráfico ediciones");
+        EXPECT_EQ(NombreLeido(f->GraficoFuerzas), "Gráfico fuerza");
         EXPECT_EQ(f->Progreso->value(), f->Progreso->maximum());
 
         // Everything fits in the window at its design size, results and all.
@@ -712,7 +723,7 @@ TEST(Analisis, GuardarWritesTheTableAndBothChartsAsPngAndSvg)
         ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
         const QByteArray texto = svg.readAll();
         EXPECT_TRUE(texto.contains("<svg"));
-        EXPECT_TRUE(texto.contains(QString(nombre) == "_jpeg" ? "Calidad JPEG" : "Razón de compresión JPEG 2000"));
+        EXPECT_TRUE(texto.contains(QString(nombre) == "_jpeg" ? "Calidad JPEG" : "Razón real JPEG 2000"));
     }
 
     // Again: one question lists the five files; "No" writes nothing, "Sí"
@@ -739,6 +750,185 @@ TEST(Analisis, GuardarWritesTheTableAndBothChartsAsPngAndSvg)
     EXPECT_FALSE(b.dialogo.esperas.contains(true));
     EXPECT_FALSE(b.preguntas.esperas.contains(true));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The edits chart: every edit row of the table is one point of its kind (the
+// copy as it is or registered, per transform) at the row's z, or a "no
+// comparable" mark; hovering a registered point tells the transform found.
+TEST(Analisis, TheEditsChartHasOnePointPerRowOfEachKind)
+{
+    REQUIERE_ANALIZA();
+    Banco b;
+    const Marcado m = MarcarFoto(b.carpeta, 1);
+    const Oraculo o = AnalizarDirecto(b.carpeta, m);
+    FormAnalisis* f = AnalizarFoto(b, m);
+    const qsizetype registro = o.Columna("registro"), transformacion = o.Columna("transformacion");
+    ASSERT_GE(registro, 0);
+    const QStringList compresiones = {"ninguno", "jpeg", "jpeg_sin_perdidas", "jp2"};
+    GraficoEdiciones* g = f->GraficoEdicion;
+    int noComparables = 0, familias = 0;
+    QStringList vistas;
+    for (const char* t : {"inversa", "directa"})
+        for (const char* r : {"sin_registro", "registrada"}) {
+            SCOPED_TRACE(std::string(t) + " " + r);
+            QList<QStringList> filas;
+            for (const QStringList& fila : o.todas)
+                if (!compresiones.contains(fila[0]) && fila[2] == t && fila[registro] == r)
+                    filas << fila;
+            ASSERT_FALSE(filas.isEmpty());
+            QXYSeries* puntos = g->Puntos(t, r);
+            ASSERT_NE(puntos, nullptr);
+            int comparables = 0;
+            for (const QStringList& fila : std::as_const(filas)) {
+                if (fila[14] == "no comparable") {
+                    ++noComparables;
+                    continue;
+                }
+                // Its point: at the row's z, in its copy's column.
+                bool hallado = false;
+                for (int i = 0; i < puntos->count() && !hallado; ++i) {
+                    const FilaAnalisis* p = g->Fila(puntos, i);
+                    if (p->ataque == fila[0] && p->parametro == fila[1]) {
+                        hallado = true;
+                        EXPECT_DOUBLE_EQ(puntos->at(i).y(), fila[13].toDouble()) << fila.join(',').toStdString();
+                        EXPECT_NEAR(puntos->at(i).x(), g->X(*p), 0.2);
+                    }
+                }
+                EXPECT_TRUE(hallado) << fila.join(',').toStdString();
+                ++comparables;
+                if (!vistas.contains(fila[0])) {
+                    vistas << fila[0];
+                    ++familias;
+                }
+            }
+            EXPECT_EQ(puntos->count(), comparables);
+        }
+    EXPECT_EQ(g->NoComparables()->count(), noComparables);
+    EXPECT_GT(noComparables, 0) << "the scaled copies and those with rows removed are of another size";
+    for (int i = 0; i < g->NoComparables()->count(); ++i)
+        EXPECT_FALSE(g->Fila(g->NoComparables(), i)->Comparable());
+    EXPECT_EQ(familias, 13) << "every family has copies that could be compared";
+
+    // The note of a registered copy: its numbers and the transform found.
+    QXYSeries* registradas = g->Puntos("inversa", "registrada");
+    const FilaAnalisis* fila = g->Fila(registradas, 0);
+    g->MostrarNota(registradas, 0);
+    const QStringList csv = o.todas.value([&] {
+        for (qsizetype i = 0; i < o.todas.size(); ++i)
+            if (o.todas[i][0] == fila->ataque && o.todas[i][1] == fila->parametro && o.todas[i][2] == "inversa" &&
+                o.todas[i][registro] == "registrada")
+                return i;
+        return qsizetype(-1);
+    }());
+    EXPECT_TRUE(g->Nota().contains(csv.value(transformacion))) << g->Nota().toStdString();
+    EXPECT_TRUE(g->Nota().contains("z = " + QString::number(csv.value(13).toDouble(), 'f', 2).replace('.', ',')))
+        << g->Nota().toStdString();
+    // Reached by the keys as well.
+    f->Graficos->setCurrentWidget(g);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Right);
+    EXPECT_FALSE(g->Nota().isEmpty());
+}
+
+// "Ataques...": an unchecked family is not made (its option goes empty), a
+// list of values goes as typed, and the choice is remembered; "Fuerza (Alfa)"
+// goes as --alfa and the strength chart has one point per strength, its PSNR
+// and z those of the table.
+TEST(Analisis, TheAttacksPanelAndTheStrengthsReachTheToolAndTheCharts)
+{
+    REQUIERE_ANALIZA();
+    Banco b;
+    const Marcado m = MarcarFoto(b.carpeta, 1);
+    FormAnalisis* f = AbrirAnalisis(b);
+    Elegir(b, f, m);
+    QDialog* panel = f->PanelAtaques();
+    ASSERT_EQ(f->FamiliaActiva.size(), FormAnalisis::kFamilias.size());
+    for (qsizetype i = 0; i < f->FamiliaActiva.size(); ++i) {
+        const QString familia = QString::fromLatin1(FormAnalisis::kFamilias[i].opcion);
+        EXPECT_TRUE(f->FamiliaActiva[i]->isChecked());
+        EXPECT_EQ(f->FamiliaValores[i]->text(), QString::fromLatin1(FormAnalisis::kFamilias[i].porOmision));
+        EXPECT_TRUE(f->FamiliaActiva[i]->text().contains('&')) << familia.toStdString();
+        if (familia == "jpeg")
+            f->FamiliaValores[i]->setText("50, 20");
+        else if (familia != "desplazamiento")
+            f->FamiliaActiva[i]->setChecked(false);
+    }
+    panel->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_FALSE(panel->isVisible());
+    f->Fuerza->setText("0.05, 0.2,0.4");
+    // The real tool, behind a script that keeps its arguments one a line.
+    ASSERT_TRUE(QFile::rename(b.carpeta.Auxiliar("analiza"), b.carpeta.Auxiliar("analiza.real")));
+    b.carpeta.HerramientaSh("analiza", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/analiza.args\"\n"
+                                       "exec \"$(dirname \"$0\")/analiza.real\" \"$@\"");
+    Analizar(f);
+    ASSERT_TRUE(b.mensajes.textos.isEmpty()) << Mensajes(b);
+    const QStringList argumentos = b.carpeta.ArgumentosRecibidos("analiza");
+    for (const char* a : {"--jpeg=50,20", "--jp2=", "--ruido=", "--rotacion=", "--desplazamiento=1,3,8",
+                          "--alfa=0.05,0.2,0.4"})
+        EXPECT_TRUE(argumentos.contains(a)) << a << " in " << argumentos.join(' ').toStdString();
+
+    QStringList opciones;
+    for (const QString& a : argumentos)
+        if (a.startsWith("--") && a.contains('='))
+            opciones << a;
+    const Oraculo o = AnalizarDirecto(b.carpeta, m, opciones);
+    // Nothing of an unchecked family was made.
+    EXPECT_EQ(f->GraficoJp2->Deteccion("inversa")->count(), 1) << "the pair alone";
+    EXPECT_EQ(f->GraficoJpeg->Deteccion("inversa")->count(), 3);
+    for (int i = 0; i < f->GraficoEdicion->Puntos("inversa", "sin_registro")->count(); ++i)
+        EXPECT_EQ(f->GraficoEdicion->Fila(f->GraficoEdicion->Puntos("inversa", "sin_registro"), i)->ataque,
+                  "desplazamiento");
+    EXPECT_EQ(f->GraficoEdicion->Puntos("inversa", "sin_registro")->count(), 3);
+
+    // The strength chart: JPEG 50 by default, one point per strength.
+    EXPECT_EQ(f->AtaqueFuerza->currentText(), "JPEG de calidad 50");
+    const qsizetype alfa = o.Columna("alfa"), registro = o.Columna("registro");
+    const auto fila = [&](const QString& ataque, const QString& parametro, const QString& t, const QString& r,
+                          const QString& a) {
+        for (const QStringList& l : o.todas)
+            if (l[0] == ataque && l[1] == parametro && l[2] == t && l[registro] == r && l[alfa] == a)
+                return l;
+        ADD_FAILURE() << "no row " << ataque.toStdString() << " " << a.toStdString();
+        return QStringList(19);
+    };
+    const auto puntos = [&](const QString& ataque, const QString& parametro, const QString& t, const QString& r) {
+        QList<QPointF> p;
+        for (const char* a : {"0.05", "0.2", "0.4"})
+            p << QPointF(fila("ninguno", "", t, "sin_registro", a)[5].toDouble(),
+                         fila(ataque, parametro, t, r, a)[13].toDouble());
+        std::sort(p.begin(), p.end(), [](QPointF x, QPointF y) { return x.x() < y.x(); });
+        return p;
+    };
+    for (const char* t : {"inversa", "directa"}) {
+        SCOPED_TRACE(t);
+        ASSERT_NE(f->GraficoFuerzas->Curva(t), nullptr);
+        EXPECT_EQ(f->GraficoFuerzas->Curva(t)->points(), puntos("jpeg", "50", t, "sin_registro"));
+    }
+    // Any copy of the table: the shift of 3 pixels, registered.
+    const int indice = f->AtaqueFuerza->findText("Desplazamiento 3, registrada");
+    ASSERT_GE(indice, 0);
+    f->AtaqueFuerza->setCurrentIndex(indice);
+    EXPECT_EQ(f->GraficoFuerzas->Curva("inversa")->points(), puntos("desplazamiento", "3", "inversa", "registrada"));
+
+    // Remembered: a new workbench's panel shows the choice.
+    b.Reiniciar();
+    f = AbrirAnalisis(b);
+    f->PanelAtaques();
+    for (qsizetype i = 0; i < f->FamiliaActiva.size(); ++i) {
+        const QString familia = QString::fromLatin1(FormAnalisis::kFamilias[i].opcion);
+        EXPECT_EQ(f->FamiliaActiva[i]->isChecked(), familia == "jpeg" || familia == "desplazamiento")
+            << familia.toStdString();
+    }
+    EXPECT_EQ(f->FamiliaValores[0]->text(), "50, 20");
+
+    // Not a list of strengths: one message, no run.
+    f->Fuerza->setText("0,1");
+    Elegir(b, f, m);
+    b.mensajes.textos.clear();
+    f->Analizar->click();
+    EXPECT_FALSE(f->Ocupada());
+    ASSERT_EQ(b.mensajes.textos.size(), 1);
+    EXPECT_TRUE(b.mensajes.textos[0].contains("\"0,1\"")) << Mensajes(b);
 }
 
 } // namespace
