@@ -126,35 +126,32 @@ public:
 
     bool Copias()
     {
-        std::vector<size_t> cola{0};
-        bool ediciones = false;
+        // The pair first, on its own; then the edits (from the marked image
+        // turned top to bottom, which alone is kept) and the coded copies.
+        Proteger(0, [this] {
+            Tarea& par = tareas_[0];
+            par.medidas = AnalizarCopia(ref_, pixelesMarcada_.data(), opcionesPar_, &estados_);
+            Registrar(par, FilasComoMat(pixelesMarcada_.data()), true);
+            Hecha(0);
+        });
+        std::vector<size_t> cola;
+        for (size_t i = 1; i < tareas_.size(); ++i) {
+            if (EsEdicion(tareas_[i].ataque.tipo)) {
+                cola.push_back(i);
+            }
+        }
+        edicionesPendientes_ = cola.size();
         for (size_t i = 1; i < tareas_.size(); ++i) {
             if (!tareas_[i].codificado.empty()) {
                 cola.push_back(i);
             }
-            ediciones = ediciones || EsEdicion(tareas_[i].ataque.tipo);
         }
-        // The edits start from the marked image top to bottom, as people see it.
-        if (ediciones) {
+        if (edicionesPendientes_ > 0 && !parar_) {
             cv::flip(FilasComoMat(pixelesMarcada_.data()), marcadaArriba_, 0);
-            for (size_t i = 1; i < tareas_.size(); ++i) {
-                if (EsEdicion(tareas_[i].ataque.tipo)) {
-                    cola.push_back(i);
-                }
-            }
         }
+        pixelesMarcada_ = {};
         EnDosHilos(cola, [this](size_t i) {
             Tarea& tarea = tareas_[i];
-            if (i == 0) {
-                {
-                    std::shared_lock<std::shared_mutex> analizando(copias_);
-                    tarea.medidas = AnalizarCopia(ref_, pixelesMarcada_.data(), opcionesPar_, &estados_);
-                    Registrar(tarea, FilasComoMat(pixelesMarcada_.data()), true);
-                    pixelesMarcada_ = {};
-                }
-                Hecha(0);
-                return;
-            }
             if (EsEdicion(tarea.ataque.tipo)) {
                 std::shared_lock<std::shared_mutex> analizando(copias_);
                 cv::Mat copia = AplicarEdicion(marcadaArriba_, tarea.ataque);
@@ -166,6 +163,11 @@ public:
                     tarea.medidas = AnalizarCopia(ref_, filas.data(), opciones_);
                 }
                 Registrar(tarea, copia, false);
+                copia = cv::Mat();
+                // The last edit done lets the marked image go.
+                if (--edicionesPendientes_ == 0) {
+                    marcadaArriba_ = cv::Mat();
+                }
                 analizando.unlock();
                 Hecha(i);
                 return;
@@ -254,11 +256,18 @@ private:
         return cv::Mat(ref_.g.H, ref_.g.W, CV_8UC3, filas, static_cast<size_t>(PasoFila(ref_.g.W)));
     }
 
-    // The copy registered onto the original's grid, measured on the blocks it covers.
+    // The copy registered onto the original's grid, measured on the blocks it
+    // covers. A copy that needs no registration is the very copy measured as
+    // it is: its figures are taken over, not made again.
     void Registrar(Tarea& tarea, const cv::Mat& copia, bool deAbajoArriba)
     {
-        CopiaRegistrada r = registro_.Registrar(copia, deAbajoArriba);
-        tarea.transformacion = r.t.Texto();
+        const Transformacion t = registro_.Estimar(copia, deAbajoArriba);
+        tarea.transformacion = t.Texto();
+        if (t.ninguna && tarea.comparable) {
+            tarea.registrada = tarea.medidas;
+            return;
+        }
+        CopiaRegistrada r = registro_.Aplicar(copia, deAbajoArriba, t);
         tarea.registrada = AnalizarCopia(ref_, r.pixeles.data(), opciones_, nullptr, &r.usados);
     }
 
@@ -359,6 +368,7 @@ private:
     const PlanarImage* marcada_;           // the planes, until the JPEG codings are done
     Filas24 pixelesMarcada_;  // the marked image's 24-bit rows, until the pair is analysed
     cv::Mat marcadaArriba_;   // the same, top to bottom, while the edits are made
+    std::atomic<size_t> edicionesPendientes_{0};
     std::string alfa_;        // the strength, "" for the marked file as given
     Progreso* progreso_;
     std::FILE* err_;
@@ -513,6 +523,9 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
         ref.marca = std::move(marca.filas);
     }
     marca = {};
+    // OpenCV on the calling thread only: the copies already share out the
+    // two cores, and its sums then come out the same on every machine.
+    cv::setNumThreads(0);
     const Registro registro(ref.pixeles.data(), ref.g.W, ref.g.H);
 
     // Each picture goes into its output as soon as it can be drawn (the

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kLadoGrueso = 256;
-constexpr int kLadoFino = 1024;
-constexpr double kNinguna = 0.05;  // pixels: a smaller move is no transform
+constexpr int kLadoFino = 512;
+constexpr double kNinguna = 0.05;  // pixels of the fine scale: a smaller move is no transform
 
 using M3 = cv::Matx33d;
 
@@ -84,10 +84,17 @@ double Ajustar(const cv::Mat& original, const cv::Mat& copia, cv::Matx23d* a, in
     }
 }
 
-cv::Mat Gris(const cv::Mat& copia, bool deAbajoArriba)
+// The luminance of a colour picture, shrunk first to w x h when that is smaller.
+cv::Mat Gris(const cv::Mat& copia, bool deAbajoArriba, int w, int h)
 {
     cv::Mat gris;
-    cv::cvtColor(copia, gris, cv::COLOR_BGR2GRAY);
+    if (w < copia.cols || h < copia.rows) {
+        cv::Mat menor;
+        cv::resize(copia, menor, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        cv::cvtColor(menor, gris, cv::COLOR_BGR2GRAY);
+    } else {
+        cv::cvtColor(copia, gris, cv::COLOR_BGR2GRAY);
+    }
     if (deAbajoArriba) {
         cv::flip(gris, gris, 0);
     }
@@ -125,15 +132,16 @@ Registro::Registro(const uint8_t* original, int32_t W, int32_t H)
     : W_(W), H_(H), fGruesa_(Factor(W, H, kLadoGrueso)), fFina_(Factor(W, H, kLadoFino))
 {
     const cv::Mat filas(H, W, CV_8UC3, const_cast<uint8_t*>(original), static_cast<size_t>(PasoFila(W)));
-    const cv::Mat gris = Gris(filas, true);
+    const cv::Mat gris = Gris(filas, true, Lado(W, fFina_), Lado(H, fFina_));
     gruesa_ = Reducir(gris, Lado(W, fGruesa_), Lado(H, fGruesa_));
     fina_ = Reducir(gris, Lado(W, fFina_), Lado(H, fFina_));
 }
 
 Transformacion Registro::Estimar(const cv::Mat& copia, bool deAbajoArriba) const
 {
-    const cv::Mat gris = Gris(copia, deAbajoArriba);
-    const int cw = gris.cols, ch = gris.rows;
+    // The copy's luminance at the fine scale at most: the coarse one is made from it.
+    const int cw = copia.cols, ch = copia.rows;
+    const cv::Mat gris = Gris(copia, deAbajoArriba, Lado(cw, fFina_), Lado(ch, fFina_));
     const M3 originalGrueso = Escalar(static_cast<double>(gruesa_.cols) / W_, static_cast<double>(gruesa_.rows) / H_);
 
     std::vector<double> escalas{1};
@@ -197,7 +205,7 @@ Transformacion Registro::Estimar(const cv::Mat& copia, bool deAbajoArriba) const
             movido = std::max(movido, std::hypot(p[0] - q[0], p[1] - q[1]));
         }
     }
-    if (cw == W_ && ch == H_ && movido < kNinguna) {
+    if (cw == W_ && ch == H_ && movido < kNinguna / fFina_) {
         A = espejo;
     }
     t.ninguna = A == M3::eye();
@@ -215,8 +223,13 @@ Transformacion Registro::Estimar(const cv::Mat& copia, bool deAbajoArriba) const
 
 CopiaRegistrada Registro::Registrar(const cv::Mat& copia, bool deAbajoArriba) const
 {
+    return Aplicar(copia, deAbajoArriba, Estimar(copia, deAbajoArriba));
+}
+
+CopiaRegistrada Registro::Aplicar(const cv::Mat& copia, bool deAbajoArriba, const Transformacion& t) const
+{
     CopiaRegistrada r;
-    r.t = Estimar(copia, deAbajoArriba);
+    r.t = t;
     const Geometria g = CalcularGeometria(W_, H_);
     const size_t paso = static_cast<size_t>(PasoFila(W_));
     r.pixeles = Filas24(paso * static_cast<size_t>(H_));

@@ -12,8 +12,9 @@
 // scale, the shift found by phase correlation, then an affine fit by
 // enhanced correlation (findTransformECC) started from it; the hypothesis of
 // the highest correlation is then refined the same way at the fine scale (the
-// longer side at most 1024 pixels: the original's own size below that). A
-// transform that moves no pixel of the original by 0.05 pixel or more away
+// longer side at most 512 pixels: the original's own size below that). A
+// transform that moves no pixel of the original by 0.05 pixel of the fine
+// scale (0.2 pixel at 2048 x 2048) or more away
 // from none (or from the bare mirror) is taken as exactly that, so a copy
 // that needs no registration is left exactly as it is (or only mirrored).
 //
@@ -56,6 +57,9 @@ public:
 
     // Estimates and warps the copy back.
     CopiaRegistrada Registrar(const cv::Mat& copia, bool deAbajoArriba) const;
+
+    // Warps the copy back by a transform already estimated.
+    CopiaRegistrada Aplicar(const cv::Mat& copia, bool deAbajoArriba, const Transformacion& t) const;
 
 private:
     int32_t W_, H_;

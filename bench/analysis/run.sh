@@ -43,11 +43,10 @@ if [ ! -f marcada.bmp ]; then
 fi
 
 # The peers: the same compressions, qualities and ratios, and the same edits
-# with the same parameters, as analiza's defaults. ImageMagick runs on one
-# thread, as analiza's workers each do.
+# with the same parameters, as analiza's defaults (ImageMagick with its own
+# threads, as a user would run it).
 cat > pares.sh <<PARES
 set -e
-export MAGICK_THREAD_LIMIT=1
 e() { convert marcada.bmp "\$@" -type TrueColor BMP3:par_ed.bmp; }
 for s in 2 5 10; do e -attenuate \$s +noise Gaussian; done
 for s in 0.5 1 2; do e -gaussian-blur 0x\$s; done
