@@ -346,6 +346,9 @@ int EjecutarLote(const Argumentos& a, std::FILE* out, std::FILE* err)
     // From here on QVE_THREADS, when set, counts the workers; OpenJPEG codes
     // on each worker's own thread.
     setenv("QVE_THREADS", "1", 1);
+    // OpenCV on the worker's own thread too: its sums then come out the same
+    // on every machine, so parts run anywhere merge into the single run's CSV.
+    cv::setNumThreads(0);
     const size_t trabajadores = std::max<size_t>(1, std::min<size_t>(nucleos, pendientes));
     const size_t ventana = 2 * trabajadores;
     std::mutex m;
