@@ -13,6 +13,8 @@
 
 const char kUsoAnaliza[] =
     "Uso: analiza [opciones] ORIGINAL MARCADA MARCA\n"
+    "     analiza --lote ENTRADA --salida CSV [opciones]\n"
+    "     analiza --unir PARTE.csv... --salida CSV [--resumen F.csv]\n"
     "\n"
     "Busca en MARCADA la marca del fichero MARCA comparando con ORIGINAL, como\n"
     "desmarca, y la compara con marcas que nunca se insertaron; mide si la marca\n"
@@ -81,12 +83,28 @@ const char kUsoAnaliza[] =
     "                      cada fuerza)\n"
     "  --help              esta ayuda\n"
     "\n"
+    "Un lote de imágenes (--lote ENTRADA: una carpeta, o un fichero con una ruta\n"
+    "por línea): cada imagen se marca en memoria con su propia marca (semilla del\n"
+    "nombre) a cada fuerza de --alfa (0.1), y en cada copia se detectan su marca y\n"
+    "--nulas K marcas que nunca se insertaron (10); una fila por imagen, marca,\n"
+    "copia, registro y transformada en --salida, imagen a imagen; al final las tasas\n"
+    "de detección y de falsa alarma, el AUC y la detección al 1 %.\n"
+    "  --salida F          la tabla del lote\n"
+    "  --resumen F         el resumen también como CSV\n"
+    "  --semilla-base N    cambia las marcas propias (0)\n"
+    "  --nulas K           marcas nunca insertadas por imagen, 1..1000 (10)\n"
+    "  --continuar         sigue una tabla a medias: salta las imágenes completas\n"
+    "  --parte K/N         solo las imágenes K, K + N, K + 2N, ...\n"
+    "  --unir              une las tablas de todas las partes en una, igual a la de\n"
+    "                      una sola ejecución\n"
+    "\n"
     "Veredictos: \"marca presente\", \"no detectada\" (el porcentaje cae donde caen\n"
     "las marcas que nunca se insertaron), \"por debajo del azar\" (una marca invertida\n"
     "o la de otra imagen) e \"indetectable\" (ningún bloque puede llevar marca).\n"
     "\n"
-    "Salida: 0 hecho; 1 fallo (una línea en la salida de error); 2 orden mal escrita\n"
-    "o una salida que es también una entrada u otra salida.\n";
+    "Salida: 0 hecho; 1 fallo (una línea en la salida de error) o, en un lote, una\n"
+    "imagen que se dejó fuera; 2 orden mal escrita, una salida que es también una\n"
+    "entrada u otra salida, o --unir con partes que faltan, sobran o no casan.\n";
 
 namespace {
 
