@@ -163,6 +163,10 @@ Transformacion Registro::Estimar(const cv::Mat& copia, bool deAbajoArriba) const
     };
     std::vector<std::pair<cv::Mat, char>> copias;
     for (const char espejo : {'0', 'h', 'v'}) {
+        // The mirrors only when the copy as it is fits poorly.
+        if (espejo != '0' && mejor >= 0.95) {
+            break;
+        }
         for (const double s : escalas) {
             // The copy at the original's coarse scale, mirrored back.
             cv::Mat c = Reducir(gris, Lado(cw, fGruesa_ / s), Lado(ch, fGruesa_ / s));

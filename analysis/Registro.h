@@ -6,7 +6,8 @@
 // the top-left pixel's centre at 0, 0) to where it lies in the copy. It is
 // estimated on the luminance (OpenCV's BGR to grey), first at a coarse scale
 // (the longer side at most 256 pixels) for every hypothesis: the copy as it
-// is, mirrored left to right and mirrored top to bottom, each at scale 1 (a
+// is and, when that fits with a correlation below 0.95, mirrored left to right
+// and mirrored top to bottom, each at scale 1 (a
 // crop, a shift) and, when the copy has another size, at the ratio of the
 // sizes (a resize). For each, the copy is brought to the original's coarse
 // scale, the shift found by phase correlation, then an affine fit by

@@ -72,7 +72,7 @@ QString Foto(const CarpetaAplicacion& c, const QString& nombre, QSize tamano)
 // What analiza writes for three files: its table, parsed plainly, and its summary.
 struct Oraculo {
     QByteArray csv;
-    QList<QStringList> filas;  // the data lines, split at the commas
+    QList<QStringList> filas;  // the data lines the window shows, split at the commas
     QByteArray resumen;
     QStringList Fila(const QString& ataque, const QString& parametro, const QString& transformada) const
     {
@@ -99,9 +99,16 @@ Oraculo AnalizarDirecto(const CarpetaAplicacion& c, const Marcado& m)
     QFile f(carpeta + "/t.csv");
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     o.csv = f.readAll();
+    // The rows the window shows: the compressions' copies as they are (the
+    // registered rows and the edits are not shown yet).
     const QStringList lineas = QString::fromUtf8(o.csv).split('\n', Qt::SkipEmptyParts);
-    for (qsizetype i = 1; i < lineas.size(); ++i)
-        o.filas << lineas[i].split(',');
+    const qsizetype registro = lineas.value(0).split(',').indexOf("registro");
+    const QStringList compresiones = {"ninguno", "jpeg", "jpeg_sin_perdidas", "jp2"};
+    for (qsizetype i = 1; i < lineas.size(); ++i) {
+        const QStringList f = lineas[i].split(',');
+        if (compresiones.contains(f[0]) && (registro < 0 || f.value(registro) == "sin_registro"))
+            o.filas << f;
+    }
     return o;
 }
 
