@@ -25,7 +25,7 @@ struct Contador {
     double e[kTamZigzag] = {};
 
     // Transforms the block at column x of both strips and decides it against mark row m.
-    bool Bloque(size_t x, const FilaMarca& m, bool formula)
+    bool Bloque(size_t x, const FilaMarca& m, bool formula, const Referencia& ref, size_t k)
     {
         for (Plano* p : {&original, &plano}) {
             if (t == Transformada::Inversa) {
@@ -40,6 +40,9 @@ struct Contador {
         EstimarMarca(zo, zm, e);
         const bool detectado = BloqueDetectado(m.data(), e);
         deteccion.D += detectado ? 1 : 0;
+        for (size_t i = 0; i < ref.otras.size(); ++i) {
+            deteccion.otrasD[i] += BloqueDetectado(ref.otras[i][k].data(), e) ? 1 : 0;
+        }
         if (formula) {
             nulo.Bloque(e);
         }
@@ -131,6 +134,7 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
     for (Contador* c : {&inversa, &directa}) {
         c->original = Franja(g.PW);
         c->plano = Franja(g.PW);
+        c->deteccion.otrasD.assign(ref.otras.size(), 0);
     }
     NuloAzar azar(formula ? 0 : opciones.azar, 2);
     if (estados != nullptr) {
@@ -183,7 +187,7 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
             ++bloques;
             const FilaMarca& m = ref.marca[k];
             if (opciones.inversa) {
-                const bool detectado = inversa.Bloque(x, m, formula);
+                const bool detectado = inversa.Bloque(x, m, formula, ref, k);
                 if (estados != nullptr) {
                     (*estados)[k] = TieneCero(inversa.zo)
                                         ? EstadoBloque::NuncaDetectable
@@ -191,7 +195,7 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
                 }
             }
             if (opciones.directa) {
-                directa.Bloque(x, m, formula);
+                directa.Bloque(x, m, formula, ref, k);
             }
             if (!formula) {
                 const double* e[2] = {inversa.e, directa.e};

@@ -56,6 +56,9 @@ struct Referencia {
     Geometria g;
     Filas24 pixeles;  // the original's
     std::vector<FilaMarca> marca;  // R rows
+    // Further marks (R rows each) decided on the same estimates as `marca`:
+    // the marks never inserted of a set's run (Lote.h).
+    std::vector<std::vector<FilaMarca>> otras;
 };
 
 // The 24-bit rows, bottom-up, of an image of three 8-bit planes: the form the
@@ -74,6 +77,7 @@ struct Deteccion {
     int32_t D = 0;  // blocks in which the mark is detected
     int32_t R = 0;  // blocks
     Nulo nulo;
+    std::vector<int32_t> otrasD;  // D of each of Referencia::otras
     // D / R x 100, as desmarca computes it for res.txt.
     double Porcentaje() const { return static_cast<double>(D) / R * 100; }
 };

@@ -8,6 +8,8 @@
 #include "Entradas.h"
 #include "Ediciones.h"
 #include "Informe.h"
+#include "Lote.h"
+#include "Unir.h"
 #include "InsertarMarca.h"
 #include "Registro.h"
 #include "Rutas.h"
@@ -242,6 +244,9 @@ public:
 
     const std::vector<EstadoBloque>& Estados() const { return estados_; }
 
+    // The copies on this thread only: a set's run shares the cores among its pictures.
+    void UnHilo() { dosHilos_ = false; }
+
 private:
     bool EsJp2(size_t i) const { return tareas_[i].ataque.tipo == TipoAtaque::Jp2; }
 
@@ -284,7 +289,7 @@ private:
             }
         };
         std::thread otro;
-        if (std::thread::hardware_concurrency() >= 2 && cola.size() >= 2) {
+        if (dosHilos_ && std::thread::hardware_concurrency() >= 2 && cola.size() >= 2) {
             otro = std::thread(trabajar);
         }
         trabajar();
@@ -375,6 +380,7 @@ private:
     std::mutex decodificando_;
     std::shared_mutex copias_;  // held, shared, by each copy analysed
     std::atomic<bool> parar_{false};
+    bool dosHilos_ = true;
 };
 
 // An output file asked for: written beside its target and renamed over it at
@@ -607,6 +613,31 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 
 }  // namespace
 
+std::string AnalizarEnMemoria(const Argumentos& a, const Referencia& ref, const Registro& registro, double alfa,
+                              const std::string& alfaTexto, bool dosHilos, std::FILE* err, std::vector<Fila>* filas)
+{
+    Filas24 pixeles;
+    ImagenLeida marcada = MarcarEnMemoria(ref, alfa, &pixeles);
+    Progreso progreso;
+    progreso.total = 1 + a.ataques.size();
+    Reparto reparto(a, ref, registro, *marcada.imagen, std::move(pixeles), marcada.bytesFichero, alfaTexto,
+                    &progreso, err);
+    if (!dosHilos) {
+        reparto.UnHilo();
+    }
+    bool seguir = reparto.Jpeg();
+    marcada.imagen.reset();
+    seguir = seguir && reparto.Jp2();
+    if (seguir) {
+        reparto.Copias();
+    }
+    const std::string error = reparto.Error();
+    if (error.empty()) {
+        *filas = reparto.Filas();
+    }
+    return error;
+}
+
 int EjecutarAnaliza(int argc, char** argv, std::FILE* out, std::FILE* err)
 {
     Argumentos a = LeerArgumentos(argc, argv);
@@ -622,6 +653,12 @@ int EjecutarAnaliza(int argc, char** argv, std::FILE* out, std::FILE* err)
         return error.empty() ? kSalidaHecho : Fallar(err, error);
     }
     try {
+        if (!a.lote.empty()) {
+            return EjecutarLote(a, out, err);
+        }
+        if (a.unir) {
+            return EjecutarUnir(a, out, err);
+        }
         return Analizar(a, out, err);
     } catch (const std::bad_alloc&) {
         return Fallar(err, "memoria insuficiente");

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <iterator>
 #include <string_view>
 
 const char kUsoAnaliza[] =
     "Uso: analiza [opciones] ORIGINAL MARCADA MARCA\n"
+    "     analiza --lote ENTRADA --salida CSV [opciones]\n"
+    "     analiza --unir PARTE.csv... --salida CSV [--resumen F.csv]\n"
     "\n"
     "Busca en MARCADA la marca del fichero MARCA comparando con ORIGINAL, como\n"
     "desmarca, y la compara con marcas que nunca se insertaron; mide si la marca\n"
@@ -80,12 +83,28 @@ const char kUsoAnaliza[] =
     "                      cada fuerza)\n"
     "  --help              esta ayuda\n"
     "\n"
+    "Un lote de imágenes (--lote ENTRADA: una carpeta, o un fichero con una ruta\n"
+    "por línea): cada imagen se marca en memoria con su propia marca (semilla del\n"
+    "nombre) a cada fuerza de --alfa (0.1), y en cada copia se detectan su marca y\n"
+    "--nulas K marcas que nunca se insertaron (10); una fila por imagen, marca,\n"
+    "copia, registro y transformada en --salida, imagen a imagen; al final las tasas\n"
+    "de detección y de falsa alarma, el AUC y la detección al 1 %.\n"
+    "  --salida F          la tabla del lote\n"
+    "  --resumen F         el resumen también como CSV\n"
+    "  --semilla-base N    cambia las marcas propias (0)\n"
+    "  --nulas K           marcas nunca insertadas por imagen, 1..1000 (10)\n"
+    "  --continuar         sigue una tabla a medias: salta las imágenes completas\n"
+    "  --parte K/N         solo las imágenes K, K + N, K + 2N, ...\n"
+    "  --unir              une las tablas de todas las partes en una, igual a la de\n"
+    "                      una sola ejecución\n"
+    "\n"
     "Veredictos: \"marca presente\", \"no detectada\" (el porcentaje cae donde caen\n"
     "las marcas que nunca se insertaron), \"por debajo del azar\" (una marca invertida\n"
     "o la de otra imagen) e \"indetectable\" (ningún bloque puede llevar marca).\n"
     "\n"
-    "Salida: 0 hecho; 1 fallo (una línea en la salida de error); 2 orden mal escrita\n"
-    "o una salida que es también una entrada u otra salida.\n";
+    "Salida: 0 hecho; 1 fallo (una línea en la salida de error) o, en un lote, una\n"
+    "imagen que se dejó fuera; 2 orden mal escrita, una salida que es también una\n"
+    "entrada u otra salida, o --unir con partes que faltan, sobran o no casan.\n";
 
 namespace {
 
@@ -107,6 +126,8 @@ constexpr Familia kFamilias[] = {
 };
 constexpr int kMinAzar = 30;  // fewer marks give no deviation worth a verdict
 constexpr int kMaxAzar = 100000;
+constexpr int kMaxNulas = 1000;   // marks never inserted per picture in a set
+constexpr int kMaxPartes = 1000;  // --unir holds every part open
 
 std::optional<long> Entero(const std::string& texto)
 {
@@ -205,7 +226,8 @@ bool AtaquesJp2(const std::string& lista, std::vector<Ataque>* ataques, std::str
 
 bool ConValor(std::string_view nombre)
 {
-    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa", "alfa"}) {
+    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa", "alfa", "lote",
+                          "salida", "resumen", "semilla-base", "nulas", "parte"}) {
         if (nombre == o) {
             return true;
         }
@@ -259,6 +281,7 @@ Argumentos LeerArgumentos(int argc, char** argv)
     std::optional<std::string> alfa;
     bool sinAtaques = false, sinEdiciones = false;
     std::vector<std::string> nombres;
+    std::set<std::string> vistas;  // the options given
     bool opciones = true;
     for (int i = 1; i < argc; ++i) {
         const std::string palabra = argv[i];
@@ -272,6 +295,7 @@ Argumentos LeerArgumentos(int argc, char** argv)
         }
         const size_t igual = palabra.find('=');
         const std::string nombre = palabra.substr(2, igual == std::string::npos ? std::string::npos : igual - 2);
+        vistas.insert(nombre);
         std::optional<std::string> valor;
         if (igual != std::string::npos) {
             valor = palabra.substr(igual + 1);
@@ -289,6 +313,10 @@ Argumentos LeerArgumentos(int argc, char** argv)
                 a.progreso = true;
             } else if (nombre == "help") {
                 a.ayuda = true;
+            } else if (nombre == "continuar") {
+                a.continuar = true;
+            } else if (nombre == "unir") {
+                a.unir = true;
             } else {
                 a.error = "opción desconocida: " + palabra;
                 return a;
@@ -332,6 +360,38 @@ Argumentos LeerArgumentos(int argc, char** argv)
             jp2 = v;
         } else if (nombre == "alfa") {
             alfa = v;
+        } else if (nombre == "lote" || nombre == "salida" || nombre == "resumen") {
+            if (v.empty()) {
+                a.error = "--" + nombre + ": falta el nombre";
+                return a;
+            }
+            (nombre == "lote" ? a.lote : nombre == "salida" ? a.salida : a.resumen) = v;
+        } else if (nombre == "semilla-base") {
+            const auto n = Entero(v);
+            if (!n) {
+                a.error = "--semilla-base: se espera un entero de 0 a 999999999, no \"" + v + "\"";
+                return a;
+            }
+            a.semillaBase = static_cast<uint32_t>(*n);
+        } else if (nombre == "nulas") {
+            const auto n = Entero(v);
+            if (!n || *n < 1 || *n > kMaxNulas) {
+                a.error = "--nulas: se espera un entero de 1 a " + std::to_string(kMaxNulas) + ", no \"" + v + "\"";
+                return a;
+            }
+            a.nulas = static_cast<int>(*n);
+        } else if (nombre == "parte") {
+            const size_t barra = v.find('/');
+            const auto k = Entero(v.substr(0, barra));
+            const auto n = barra == std::string::npos ? std::nullopt : Entero(v.substr(barra + 1));
+            if (!k || !n || *k < 1 || *k > *n || *n > kMaxPartes) {
+                a.error = "--parte: se espera K/N con 1 <= K <= N <= " + std::to_string(kMaxPartes) + ", no \"" + v +
+                          "\"";
+                return a;
+            }
+            a.enPartes = true;
+            a.parte = static_cast<int>(*k);
+            a.dePartes = static_cast<int>(*n);
         } else if (const int f = IndiceFamilia(nombre); f >= 0) {
             ediciones[static_cast<size_t>(f)] = v;
         } else {
@@ -354,13 +414,49 @@ Argumentos LeerArgumentos(int argc, char** argv)
     if (a.ayuda) {
         return a;
     }
-    if (nombres.size() != 3) {
-        a.error = "se esperan tres nombres: ORIGINAL MARCADA MARCA (hay " + std::to_string(nombres.size()) + ")";
-        return a;
+    if (a.unir || !a.lote.empty()) {
+        if (a.unir && !a.lote.empty()) {
+            a.error = "--lote y --unir no van juntas";
+            return a;
+        }
+        if (a.salida.empty()) {
+            a.error = std::string(a.unir ? "--unir" : "--lote") + " necesita --salida CSV";
+            return a;
+        }
+        if (!a.csv.empty() || !a.diferencia.empty() || !a.mapa.empty()) {
+            a.error = std::string(a.unir ? "--unir" : "--lote") + " no escribe --csv, --diferencia ni --mapa: la tabla va a --salida";
+            return a;
+        }
+        if (a.unir) {
+            if (nombres.empty()) {
+                a.error = "--unir: faltan las partes (PARTE.csv...)";
+                return a;
+            }
+            a.partes = nombres;
+            return a;
+        }
+        if (!nombres.empty()) {
+            a.error = "--lote no lleva más nombres que ENTRADA (sobra \"" + nombres.front() + "\")";
+            return a;
+        }
+        if (!alfa) {
+            alfa = "0.1";  // a set is always marked in memory
+        }
+    } else {
+        for (const char* o : {"salida", "resumen", "parte", "continuar", "semilla-base", "nulas"}) {
+            if (vistas.count(o) != 0) {
+                a.error = std::string("--") + o + " solo vale con --lote o --unir";
+                return a;
+            }
+        }
+        if (nombres.size() != 3) {
+            a.error = "se esperan tres nombres: ORIGINAL MARCADA MARCA (hay " + std::to_string(nombres.size()) + ")";
+            return a;
+        }
+        a.original = nombres[0];
+        a.marcada = nombres[1];
+        a.marca = nombres[2];
     }
-    a.original = nombres[0];
-    a.marcada = nombres[1];
-    a.marca = nombres[2];
     if (!AtaquesJpeg(jpeg, &a.ataques, &a.error) || !AtaquesJp2(jp2, &a.ataques, &a.error)) {
         a.ataques.clear();
         return a;

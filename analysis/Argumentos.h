@@ -9,6 +9,7 @@
 
 #include "Ataques.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,17 @@ struct Argumentos {
     std::string csv, diferencia, mapa;  // "" when not asked for
     bool progreso = false;
     bool ayuda = false;
+    // A set of pictures (Lote.h): analiza --lote ENTRADA --salida CSV, or the
+    // parts of one merged: analiza --unir PARTE.csv... --salida CSV.
+    std::string lote;               // ENTRADA, "" when not a set
+    bool unir = false;
+    std::vector<std::string> partes;  // --unir: the parts' CSVs
+    std::string salida, resumen;    // the set's CSV and its summary as CSV ("" when not asked for)
+    uint32_t semillaBase = 0;
+    int nulas = 10;                 // marks never inserted, per picture
+    bool continuar = false;
+    bool enPartes = false;          // --parte K/N given
+    int parte = 1, dePartes = 1;
     std::string error;  // why the command line is refused; "" when it is good
 };
 

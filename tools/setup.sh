@@ -21,9 +21,12 @@ deps="$top/build/deps"
 # hardening-check (devscripts), desktop-file-validate (desktop-file-utils) and
 # appstreamcli (appstream). OpenCV: the analysis's edits and registration need
 # only its imgproc and video modules (libopencv-dev would pull in fifty).
+# slurm-wlm, munge and parallel: the tests of analiza's set run as a Slurm job
+# array on a one-node cluster brought up for the test, and by GNU parallel.
 packages="cmake g++ make pkg-config ca-certificates xz-utils
 qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev qt6-translations-l10n libopenjp2-7-dev libopenjp2-tools liblcms2-dev libpng-dev libgtest-dev
 libopencv-imgproc-dev libopencv-video-dev
+slurm-wlm munge parallel
 fonts-liberation nasm file dpkg-dev lintian devscripts desktop-file-utils appstream"
 if [ "${1:-}" = "--extra" ]; then
     packages="$packages hyperfine time xvfb imagemagick x11-utils clang libclang-rt-14-dev"
