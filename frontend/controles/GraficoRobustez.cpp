@@ -1,5 +1,7 @@
 #include "GraficoRobustez.h"
 
+#include "GraficosAnalisis.h"
+
 #include "Veredictos.h"
 #include <QAccessible>
 #include <QBuffer>
@@ -84,18 +86,7 @@ GraficoRobustez::GraficoRobustez(Tipo tipo, QWidget* padre) : QChartView(padre),
     setRenderHint(QPainter::Antialiasing);
     // The arrow keys walk the points.
     setFocusPolicy(Qt::StrongFocus);
-    // The note of a point: drawn in the chart's own scene, it needs no
-    // window of its own.
-    nota_ = new QGraphicsRectItem;
-    nota_->setBrush(QColor(255, 255, 240, 240));
-    nota_->setPen(QPen(QColor(0x88, 0x88, 0x88)));
-    nota_->setZValue(100);
-    texto_ = new QGraphicsSimpleTextItem(nota_);
-    QFont pequena = font();
-    pequena.setPointSizeF(8);
-    texto_->setFont(pequena);
-    scene()->addItem(nota_);
-    nota_->hide();
+    nota_ = NuevaNota(this, &texto_);
     Mostrar({});
 }
 

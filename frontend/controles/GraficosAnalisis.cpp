@@ -94,20 +94,26 @@ void DibujarNuloYUmbral(QChart* grafico, double x0, double x1, QAbstractAxis* ej
 
 } // namespace
 
+QGraphicsRectItem* NuevaNota(QChartView* grafico, QGraphicsSimpleTextItem** texto)
+{
+    auto* nota = new QGraphicsRectItem;
+    nota->setBrush(QColor(255, 255, 240, 240));
+    nota->setPen(QPen(QColor(0x88, 0x88, 0x88)));
+    nota->setZValue(100);
+    *texto = new QGraphicsSimpleTextItem(nota);
+    QFont pequena = grafico->font();
+    pequena.setPointSizeF(8);
+    (*texto)->setFont(pequena);
+    grafico->scene()->addItem(nota);
+    nota->hide();
+    return nota;
+}
+
 GraficoConNota::GraficoConNota(QWidget* padre) : QChartView(padre)
 {
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus);
-    nota_ = new QGraphicsRectItem;
-    nota_->setBrush(QColor(255, 255, 240, 240));
-    nota_->setPen(QPen(QColor(0x88, 0x88, 0x88)));
-    nota_->setZValue(100);
-    texto_ = new QGraphicsSimpleTextItem(nota_);
-    QFont pequena = font();
-    pequena.setPointSizeF(8);
-    texto_->setFont(pequena);
-    scene()->addItem(nota_);
-    nota_->hide();
+    nota_ = NuevaNota(this, &texto_);
 }
 
 QChart* GraficoConNota::NuevoGrafico(const QString& titulo)

@@ -26,6 +26,10 @@ class QGraphicsSimpleTextItem;
 class QScatterSeries;
 class QXYSeries;
 
+// The note of a point, drawn in the chart's own scene (it needs no window of
+// its own): a pale box with its small text, hidden; `texto` receives the text item.
+QGraphicsRectItem* NuevaNota(QChartView* grafico, QGraphicsSimpleTextItem** texto);
+
 // What both charts share: the rows behind the points, the note, the keys.
 class GraficoConNota : public QChartView {
 public:
