@@ -2,6 +2,7 @@
 
 #include "Ejecutor.h"
 #include "FormAnalisis.h"
+#include "FormLote.h"
 #include "FormConvertir1.h"
 #include "FormDesmarcar.h"
 #include "FormImagen.h"
@@ -107,7 +108,7 @@ QSize MDIForm1::TamanoNecesario() const
     for (const QSize& diseno : {FormImagen::kDisenoTwips, FormConvertir1::kDisenoTwips, FormMarcar::kDisenoTwips,
                                 FormMostrarPasos::kDisenoTwips, FormDesmarcar::kDisenoTwips,
                                 FormPasosDesmarcar::kDisenoTwips, FormSalida::kDisenoTwips,
-                                FormAnalisis::kDisenoTwips})
+                                FormAnalisis::kDisenoTwips, FormLote::kDisenoTwips})
         hija = hija.expandedTo(QSize(TwipsAPixeles(diseno.width()), TwipsAPixeles(diseno.height())));
     // The frame a child window gets around a client area of that size.
     class Cliente : public QWidget {
@@ -200,6 +201,8 @@ void MDIForm1::CrearMenus()
         ConEspera(this, [this] { ReconocerMarca("Obtener Marca en JP2", 2); }));
     mnuVer = mnuAplicaciones->addAction("&Ver", this, ConEspera(this, [this] { Ver(); }));
     mnuItemAnalizar = mnuAplicaciones->addAction("&Analizar...", this, ConEspera(this, [this] { Analizar(); }));
+    mnuItemAnalizarCarpeta =
+        mnuAplicaciones->addAction("A&nalizar carpeta...", this, ConEspera(this, [this] { AnalizarCarpeta(); }));
 
     mnuItemAcercaDe = menuBar()->addAction("Acerca &de...", this, ConEspera(this, [this] { AcercaDe(); }));
 }
@@ -242,6 +245,7 @@ void MDIForm1::RegistrarVentanas()
     ventanas.Registrar(Ventana::PasosDesmarcar, [this] { return new FormPasosDesmarcar(*this); });
     ventanas.Registrar(Ventana::Salida, [this] { return new FormSalida(*this); });
     ventanas.Registrar(Ventana::Analisis, [this] { return new FormAnalisis(*this); });
+    ventanas.Registrar(Ventana::Lote, [this] { return new FormLote(*this); });
 }
 
 void MDIForm1::HabilitarAbrir(bool habilitar)
@@ -266,6 +270,8 @@ void MDIForm1::EliminarCarpetaTrabajo()
     // The analysis runs its tool in the work folder and in the background.
     if (FormAnalisis* analisis = ventanas.SiCargada<FormAnalisis>())
         analisis->Detener();
+    if (FormLote* lote = ventanas.SiCargada<FormLote>())
+        lote->Detener();
     // So does the recognition window, for its verdict.
     if (FormDesmarcar* reconocer = ventanas.SiCargada<FormDesmarcar>())
         reconocer->DetenerVeredicto();
@@ -296,13 +302,13 @@ void MDIForm1::Salir()
 
 void MDIForm1::AcercaDe()
 {
-    ventanas.Descargar(Ventana::Analisis);
+    ventanas.Descargar({Ventana::Analisis, Ventana::Lote});
     ventanas.Obtener<FormSalida>()->Show();
 }
 
 void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QString& extension)
 {
-    ventanas.Descargar(Ventana::Analisis);
+    ventanas.Descargar({Ventana::Analisis, Ventana::Lote});
     FormConvertir1* f = ventanas.Obtener<FormConvertir1>();
     f->Show();
     f->SetCaption(caption);
@@ -315,7 +321,7 @@ void MDIForm1::ElegirConversion(const QString& caption, qint16 tipo, const QStri
 
 void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString& extension)
 {
-    ventanas.Descargar(Ventana::Analisis);
+    ventanas.Descargar({Ventana::Analisis, Ventana::Lote});
     FormMarcar* f = ventanas.Obtener<FormMarcar>();
     f->SetCaption(caption);
     mnuItemAbrir->setEnabled(true);
@@ -327,7 +333,7 @@ void MDIForm1::MarcarDeUnaVez(const QString& caption, qint16 tipo, const QString
 
 void MDIForm1::MarcarPorPasos(const QString& caption, qint16 formato)
 {
-    ventanas.Descargar(Ventana::Analisis);
+    ventanas.Descargar({Ventana::Analisis, Ventana::Lote});
     // The window's load step still sees the previous format.
     FormMostrarPasos* f = ventanas.Obtener<FormMostrarPasos>();
     f->SetCaption(caption);
@@ -337,7 +343,7 @@ void MDIForm1::MarcarPorPasos(const QString& caption, qint16 formato)
 
 void MDIForm1::ReconocerMarca(const QString& caption, qint16 formato)
 {
-    ventanas.Descargar(Ventana::Analisis);
+    ventanas.Descargar({Ventana::Analisis, Ventana::Lote});
     estado.formatoImagen = formato;
     FormDesmarcar* f = ventanas.Obtener<FormDesmarcar>();
     f->Show();
@@ -347,5 +353,13 @@ void MDIForm1::ReconocerMarca(const QString& caption, qint16 formato)
 // The analysis window keeps its choices and results when it is chosen again.
 void MDIForm1::Analizar()
 {
+    ventanas.Descargar(Ventana::Lote);
     ventanas.Obtener<FormAnalisis>()->Show();
+}
+
+// So does the set window.
+void MDIForm1::AnalizarCarpeta()
+{
+    ventanas.Descargar(Ventana::Analisis);
+    ventanas.Obtener<FormLote>()->Show();
 }

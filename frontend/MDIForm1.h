@@ -76,6 +76,7 @@ public:
     QAction* MnuItemDesmarcarJP2 = nullptr;
     QAction* mnuVer = nullptr;
     QAction* mnuItemAnalizar = nullptr;
+    QAction* mnuItemAnalizarCarpeta = nullptr;  // the set window
     QAction* mnuItemAcercaDe = nullptr;
     QShortcut* teclaAyuda = nullptr;  // F1, in every window of the workbench
 
@@ -120,6 +121,7 @@ private:
     void MarcarPorPasos(const QString& caption, qint16 formato);
     void ReconocerMarca(const QString& caption, qint16 formato);
     void Analizar();
+    void AnalizarCarpeta();
 
     // The help page of the window in use.
     QString PaginaActiva() const;

@@ -110,3 +110,9 @@ std::optional<QString> ServiciosEnPausa::ElegirFicheroGuardar(const QString& fil
     PausaEspera pausa;
     return s_.dialogo->ElegirFicheroGuardar(filtro, propuesto);
 }
+
+std::optional<QString> ServiciosEnPausa::ElegirCarpeta()
+{
+    PausaEspera pausa;
+    return s_.dialogo->ElegirCarpeta();
+}

@@ -58,6 +58,7 @@ public:
     bool PreguntarSiNo(const QString& texto) override;
     std::optional<QString> ElegirFichero(const QString& filtro) override;
     std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
+    std::optional<QString> ElegirCarpeta() override;
 
 private:
     Servicios s_;

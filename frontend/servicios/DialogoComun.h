@@ -22,6 +22,9 @@ public:
     // returns the path, or nothing on cancel. FileName and Filter stay: what
     // is saved is no input file.
     std::optional<QString> ElegirDondeGuardar(const QString& filtro, const QString& propuesto) const;
+    // Asks for a folder; returns its full path, or nothing on cancel.
+    // FileName and Filter stay: a folder is no input file.
+    std::optional<QString> ElegirCarpeta() const { return servicio_->ElegirCarpeta(); }
     // Returns the chosen file's name without its folder.
     QString FileTitle() const { return titulo_; }
 

@@ -37,17 +37,17 @@ void QuitarReciente(const QString& fichero)
     QSettings().setValue(kRecientes, lista);
 }
 
-EleccionAtaque AtaqueGuardado(const QString& familia, const QString& porOmision)
+EleccionAtaque AtaqueGuardado(const QString& familia, const QString& porOmision, const QString& grupo)
 {
     QSettings s;
-    s.beginGroup(QStringLiteral("analisis/") + familia);
+    s.beginGroup(grupo + '/' + familia);
     return {s.value(QStringLiteral("activa"), true).toBool(), s.value(QStringLiteral("valores"), porOmision).toString()};
 }
 
-void GuardarAtaque(const QString& familia, const EleccionAtaque& eleccion)
+void GuardarAtaque(const QString& familia, const EleccionAtaque& eleccion, const QString& grupo)
 {
     QSettings s;
-    s.beginGroup(QStringLiteral("analisis/") + familia);
+    s.beginGroup(grupo + '/' + familia);
     s.setValue(QStringLiteral("activa"), eleccion.activa);
     s.setValue(QStringLiteral("valores"), eleccion.valores);
 }

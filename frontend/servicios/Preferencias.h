@@ -2,7 +2,8 @@
 // (QSettings of the application's organization and name: on Linux
 // $XDG_CONFIG_HOME/Ridaver/Trabajo_QVE.conf): the main window's geometry and
 // the files last opened with Archivo > Abrir, and the analysis window's
-// families of attacks (whether each is made, and its list of values).
+// families of attacks and the set window's (whether each is made, and its
+// list of values).
 #pragma once
 
 #include <QByteArray>
@@ -25,5 +26,9 @@ struct EleccionAtaque {
     bool activa = true;
     QString valores;
 };
-EleccionAtaque AtaqueGuardado(const QString& familia, const QString& porOmision);
-void GuardarAtaque(const QString& familia, const EleccionAtaque& eleccion);
+// `grupo` is the window's: "analisis" for the analysis window, "lote" for
+// the set's, each with its own choices.
+EleccionAtaque AtaqueGuardado(const QString& familia, const QString& porOmision,
+                              const QString& grupo = QStringLiteral("analisis"));
+void GuardarAtaque(const QString& familia, const EleccionAtaque& eleccion,
+                   const QString& grupo = QStringLiteral("analisis"));

@@ -69,6 +69,9 @@ public:
     // path chosen (it may exist: the caller asks before replacing it), or
     // nothing when the user cancelled.
     virtual std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) = 0;
+    // Shows the folder dialog; returns the chosen folder's full path, or
+    // nothing when the user cancelled (or the service picks no folders).
+    virtual std::optional<QString> ElegirCarpeta() { return std::nullopt; }
 };
 
 // Everything the main window is given from outside.

@@ -32,3 +32,11 @@ std::optional<QString> DialogoQt::ElegirFicheroGuardar(const QString& filtro, co
         return std::nullopt;
     return elegido;
 }
+
+std::optional<QString> DialogoQt::ElegirCarpeta()
+{
+    const QString elegida = QFileDialog::getExistingDirectory(padre);
+    if (elegida.isEmpty())
+        return std::nullopt;
+    return elegida;
+}

@@ -21,5 +21,6 @@ class DialogoQt : public ServicioDialogo {
 public:
     std::optional<QString> ElegirFichero(const QString& filtro) override;
     std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
+    std::optional<QString> ElegirCarpeta() override;
     QWidget* padre = nullptr;
 };

@@ -40,6 +40,8 @@ class DialogoGuionado : public ServicioDialogo {
 public:
     std::optional<QString> ElegirFichero(const QString& filtro) override;
     std::optional<QString> ElegirFicheroGuardar(const QString& filtro, const QString& propuesto) override;
+    // The folder dialog takes its answer from the same queue; its filter is "carpeta".
+    std::optional<QString> ElegirCarpeta() override { return ElegirFichero(QStringLiteral("carpeta")); }
     QQueue<std::optional<QString>> respuestas;
     QStringList filtros;     // the filter of every dialog shown
     QStringList propuestos;  // the path each save dialog proposed

@@ -13,6 +13,9 @@ int main(int argc, char* argv[])
     // The user's own settings are never touched: every run has a folder of its own.
     QTemporaryDir configuracion;
     qputenv("XDG_CONFIG_HOME", configuracion.path().toLocal8Bit());
+    // Nor its data (the set window keeps its runs there).
+    QTemporaryDir datos;
+    qputenv("XDG_DATA_HOME", datos.path().toLocal8Bit());
     // Every workbench of the tests makes its private work folder under here,
     // never in the runtime folder of the user who runs them.
     QTemporaryDir runtime;

@@ -810,36 +810,12 @@ void FormAnalisis::DibujarFuerza()
         GraficoFuerzas->Mostrar(tabla_, QStringLiteral("jpeg"), QStringLiteral("50"), QStringLiteral("sin_registro"));
 }
 
-const QList<FormAnalisis::FamiliaAtaque> FormAnalisis::kFamilias = {
-    {"jpeg", "JPEG (calidades)", "90,80,70,60,50,40,30,20,10"},
-    {"jp2", "JPEG 2000 (razones)", "2,5,10,20,50,100"},
-    {"ruido", "Ruido (desviación)", "2,5,10"},
-    {"desenfoque", "Desenfoque (sigma)", "0.5,1,2"},
-    {"mediana", "Mediana (lado)", "3,5"},
-    {"enfoque", "Enfoque (cantidad)", "0.5,1"},
-    {"brillo", "Brillo (suma)", "-20,20"},
-    {"contraste", "Contraste (factor)", "0.8,1.2"},
-    {"gamma", "Gamma", "0.8,1.25"},
-    {"desplazamiento", "Desplazamiento (píxeles)", "1,3,8"},
-    {"recorte", "Recorte (fracción)", "0.9,0.75,0.5"},
-    {"escala", "Escala (factor)", "0.5,0.75,0.9,1.1,1.5"},
-    {"rotacion", "Rotación (grados)", "0.5,1,2,5,15,45"},
-    {"volteo", "Volteo (h, v)", "h"},
-    {"filas", "Filas quitadas", "1,5,17"},
-};
+const QList<FormAnalisis::FamiliaAtaque> FormAnalisis::kFamilias(std::begin(kFamiliasAtaque),
+                                                                 std::end(kFamiliasAtaque));
 
 QStringList FormAnalisis::OpcionesAtaques() const
 {
-    QStringList r;
-    for (const FamiliaAtaque& f : kFamilias) {
-        const QString familia = QString::fromLatin1(f.opcion);
-        const EleccionAtaque e = AtaqueGuardado(familia, QString::fromLatin1(f.porOmision));
-        QString valores = e.valores;
-        valores.remove(u' ');
-        // An empty list leaves the family out.
-        r << QStringLiteral("--%1=%2").arg(familia, e.activa ? valores : QString());
-    }
-    return r;
+    return ::OpcionesAtaques(QStringLiteral("analisis"));
 }
 
 std::optional<QString> FormAnalisis::Alfas() const
@@ -862,66 +838,14 @@ std::optional<QString> FormAnalisis::Alfas() const
 QDialog* FormAnalisis::PanelAtaques()
 {
     if (panel_) {
-        // It shows what is remembered, not what was typed and cancelled.
-        for (qsizetype i = 0; i < kFamilias.size(); ++i) {
-            const EleccionAtaque e = AtaqueGuardado(QString::fromLatin1(kFamilias[i].opcion),
-                                                    QString::fromLatin1(kFamilias[i].porOmision));
-            FamiliaActiva[i]->setChecked(e.activa);
-            FamiliaValores[i]->setText(e.valores);
-        }
+        static_cast<::PanelAtaques*>(panel_)->Recordar();
         return panel_;
     }
-    panel_ = new QDialog(this);
-    panel_->setWindowTitle(QStringLiteral("Ataques"));
-    auto* capa = new QVBoxLayout(panel_);
-    capa->addWidget(new QLabel(QStringLiteral("Familias de ataques que se hacen a la imagen marcada, cada una con su "
-                                              "lista de valores separados por comas:"),
-                               panel_));
-    auto* rejilla = new QGridLayout;
-    // One mnemonic per check box: the first letter of its name not taken yet.
-    // Aceptar, Cancelar and Valores por omisión have theirs.
-    QString usadas = QStringLiteral("acv");
-    for (qsizetype i = 0; i < kFamilias.size(); ++i) {
-        const FamiliaAtaque& f = kFamilias[i];
-        QString titulo = QString::fromUtf8(f.titulo);
-        for (qsizetype k = 0; k < titulo.size(); ++k) {
-            const QChar c = titulo[k].toLower();
-            if (c.isLetter() && c.unicode() < 128 && !usadas.contains(c)) {
-                usadas += c;
-                titulo.insert(k, u'&');
-                break;
-            }
-        }
-        auto* activa = new QCheckBox(titulo, panel_);
-        auto* valores = new QLineEdit(panel_);
-        valores->setAccessibleName(QStringLiteral("Valores de ") + QString::fromUtf8(f.titulo));
-        valores->setPlaceholderText(QStringLiteral("Por omisión: ") + QString::fromLatin1(f.porOmision));
-        connect(activa, &QCheckBox::toggled, valores, &QLineEdit::setEnabled);
-        rejilla->addWidget(activa, static_cast<int>(i), 0);
-        rejilla->addWidget(valores, static_cast<int>(i), 1);
-        FamiliaActiva << activa;
-        FamiliaValores << valores;
-    }
-    capa->addLayout(rejilla);
-    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, panel_);
-    botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
-    QPushButton* omision = botones->addButton(QStringLiteral("&Valores por omisión"), QDialogButtonBox::ResetRole);
-    connect(omision, &QPushButton::clicked, panel_, [this] {
-        for (qsizetype i = 0; i < kFamilias.size(); ++i) {
-            FamiliaActiva[i]->setChecked(true);
-            FamiliaValores[i]->setText(QString::fromLatin1(kFamilias[i].porOmision));
-        }
-    });
-    connect(botones, &QDialogButtonBox::accepted, panel_, [this] {
-        for (qsizetype i = 0; i < kFamilias.size(); ++i)
-            GuardarAtaque(QString::fromLatin1(kFamilias[i].opcion),
-                          {FamiliaActiva[i]->isChecked(), FamiliaValores[i]->text().trimmed()});
-        panel_->accept();
-    });
-    connect(botones, &QDialogButtonBox::rejected, panel_, &QDialog::reject);
-    capa->addWidget(botones);
-    return PanelAtaques();
+    auto* panel = new ::PanelAtaques(QStringLiteral("analisis"), this);
+    FamiliaActiva = panel->FamiliaActiva;
+    FamiliaValores = panel->FamiliaValores;
+    panel_ = panel;
+    return panel_;
 }
 
 void FormAnalisis::VerEntera(int imagen)

@@ -11,6 +11,7 @@
 
 #include "EjecucionAsincrona.h"
 #include "Formulario.h"
+#include "PanelAtaques.h"
 #include "ResultadosAnalisis.h"
 #include <QLabel>
 #include <QPointer>
@@ -70,11 +71,7 @@ public:
 
     // The families of attacks the tool knows, with its default values, in
     // its order: the option's name (jpeg, jp2, ruido, ...) and the window's.
-    struct FamiliaAtaque {
-        const char* opcion;
-        const char* titulo;
-        const char* porOmision;
-    };
+    using FamiliaAtaque = ::FamiliaAtaque;
     static const QList<FamiliaAtaque> kFamilias;
     // The options for analiza of the families as chosen ("--ruido=2,5,10";
     // an unchecked family "--ruido=", which leaves it out).

@@ -81,6 +81,8 @@ QString PaginaAyuda(Ventana ventana)
         return QStringLiteral("veredicto.html");
     case Ventana::Analisis:
         return QStringLiteral("preguntas.html");
+    case Ventana::Lote:
+        return QStringLiteral("ventanas.html#lote");
     case Ventana::Imagen:
         return QStringLiteral("ventanas.html#ver");
     case Ventana::Convertir1:

@@ -3,6 +3,7 @@
 // leads to a page that is.
 #include "Apoyo.h"
 #include "FormAnalisis.h"
+#include "FormLote.h"
 #include "FormDesmarcar.h"
 #include "FormPasosDesmarcar.h"
 #include "VentanaAyuda.h"
@@ -33,7 +34,8 @@ TEST(Ayuda, F1OpensTheHelpAtThePageOfTheWindowInUse)
         const char* pagina;
         const char* dice;
     } casos[] = {{b.mdi->MnuItemDesmarcarJPG, "veredicto.html", "Por debajo del azar"},
-                 {b.mdi->mnuItemAnalizar, "preguntas.html", "¿Se ve?"}};
+                 {b.mdi->mnuItemAnalizar, "preguntas.html", "¿Se ve?"},
+                 {b.mdi->mnuItemAnalizarCarpeta, "ventanas.html#lote", "marcas nulas"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.pagina);
         b.Menu(c.menu);
@@ -50,7 +52,7 @@ TEST(Ayuda, F1OpensTheHelpAtThePageOfTheWindowInUse)
         for (QPushButton* boton : {ayuda->Indice, ayuda->Atras, ayuda->Cerrar})
             EXPECT_FALSE(NombreLeido(boton).isEmpty());
     }
-    EXPECT_NE(b.mdi->ventanas.SiCargada<FormAnalisis>(), nullptr) << "the help closes no window";
+    EXPECT_NE(b.mdi->ventanas.SiCargada<FormLote>(), nullptr) << "the help closes no window";
 
     // The index, a link followed, and back.
     VentanaAyuda* ayuda = b.mdi->Ayuda();
@@ -74,6 +76,9 @@ TEST(Ayuda, TheQuestionMarkButtonsOpenTheirWindowsPage)
     b.Menu(b.mdi->mnuItemAnalizar);
     b.mdi->ventanas.SiCargada<FormAnalisis>()->Ayuda->click();
     EXPECT_EQ(b.mdi->Ayuda()->Pagina(), "preguntas.html");
+    b.Menu(b.mdi->mnuItemAnalizarCarpeta);
+    b.mdi->ventanas.SiCargada<FormLote>()->Ayuda->click();
+    EXPECT_EQ(b.mdi->Ayuda()->Pagina(), "ventanas.html#lote");
     EXPECT_EQ(PaginaAyuda(Ventana::Convertir1), "ventanas.html#convertir");
 }
 

@@ -45,7 +45,7 @@ void ComprobarMenu(QWidget* menu, const QString& ruta)
 }
 
 const Ventana kVentanas[] = {Ventana::Imagen,    Ventana::Convertir1,     Ventana::Marcar, Ventana::MostrarPasos,
-                             Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis};
+                             Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis, Ventana::Lote};
 
 TEST(Teclado, EveryMenuAndItemHasAMnemonicOfItsOwnAndShowsNoAmpersand)
 {

@@ -49,7 +49,7 @@ QList<Ventana> Cargadas(Banco& b)
 {
     QList<Ventana> r;
     for (Ventana v : {Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis})
+                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis, Ventana::Lote})
         if (b.mdi->ventanas.Cargada(v))
             r << v;
     return r;
@@ -72,7 +72,7 @@ TEST(MainWindow, StartsWithTheEmptyImageWindowAndTheWholeMenuTree)
                                   "Aplicaciones", "  Convertir...", "    BMP en JPG", "    BMP en JP2",
                                   "    JPG en BMP", "    JP2 en BMP", "  Marcar...", "    JPG", "      De una vez",
                                   "      Por Pasos", "    JP2", "      De una vez", "      Por Pasos",
-                                  "  Reconocer Marca...", "    JPG", "    JP2", "  Ver", "  Analizar...",
+                                  "  Reconocer Marca...", "    JPG", "    JP2", "  Ver", "  Analizar...", "  Analizar carpeta...",
                                   "Acerca de..."}));
     EXPECT_EQ(Cargadas(b), QList<Ventana>{Ventana::Imagen});
     FormImagen* imagen = b.mdi->ventanas.SiCargada<FormImagen>();
@@ -96,7 +96,7 @@ TEST(MainWindow, OpensLargeEnoughForItsLargestWorkWindowOrMaximised)
     b.mdi->showNormal();
     b.mdi->resize(necesario);
     for (Ventana v : {Ventana::Imagen, Ventana::Convertir1, Ventana::Marcar, Ventana::MostrarPasos,
-                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis}) {
+                      Ventana::Desmarcar, Ventana::PasosDesmarcar, Ventana::Salida, Ventana::Analisis, Ventana::Lote}) {
         Formulario* f = b.mdi->ventanas.Cargar(v);
         f->Show();
         SCOPED_TRACE(f->Caption().toStdString());
@@ -704,7 +704,7 @@ TEST(PantallaPequena, EveryButtonOfTheAnalysisAndTheStepsViewersCanBeReached)
         b.mdi->resize(pantalla - QSize(0, 70));
         QCoreApplication::processEvents();
         ASSERT_LT(b.mdi->area->viewport()->height(), TwipsAPixeles(FormAnalisis::kDisenoTwips.height()));
-        for (const Ventana v : {Ventana::Analisis, Ventana::MostrarPasos, Ventana::PasosDesmarcar}) {
+        for (const Ventana v : {Ventana::Analisis, Ventana::Lote, Ventana::MostrarPasos, Ventana::PasosDesmarcar}) {
             Formulario* f = b.mdi->ventanas.Cargar(v);
             SCOPED_TRACE(f->Caption().toStdString());
             f->Show();
