@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QtCharts/QChart>
 #include <QTableWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -187,6 +189,12 @@ void FormLote::CrearControles()
     marcha->addWidget(Restante);
     raiz->addLayout(marcha);
 
+    Anteriores = new QLabel(QStringLiteral("Resultados anteriores (se está haciendo un análisis nuevo)"), this);
+    QFont negrita = Anteriores->font();
+    negrita.setBold(true);
+    Anteriores->setFont(negrita);
+    Anteriores->hide();
+    raiz->addWidget(Anteriores);
     Estado = new QLabel(this);
     Estado->setAccessibleName(QStringLiteral("Imágenes analizadas"));
     Estado->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -443,6 +451,7 @@ void FormLote::Iniciar()
     Progreso->setValue(0);
     Progreso->setFormat(QStringLiteral("Analizando la primera imagen..."));
     Restante->setText(QStringLiteral("Tiempo restante: calculando..."));
+    Atenuar(true);
     ActualizarBotones();
     Cancelar->setFocus(Qt::OtherFocusReason);
     if (!ejecucion->Iniciar({{RutaInstalada(e, "analiza"), argumentos}})) {
@@ -527,7 +536,26 @@ void FormLote::AlCargarResultados()
 void FormLote::Terminar()
 {
     unsetCursor();
+    Atenuar(false);
     ActualizarBotones();
+}
+
+// The results on screen are those of an earlier run while a new one goes on.
+void FormLote::Atenuar(bool atenuar)
+{
+    atenuar = atenuar && !resumen_.isEmpty();
+    for (QWidget* w : std::initializer_list<QWidget*>{Estado, Omitidas, Tabla}) {
+        if (atenuar) {
+            auto* efecto = new QGraphicsOpacityEffect(w);
+            efecto->setOpacity(0.35);
+            w->setGraphicsEffect(efecto);
+        } else {
+            w->setGraphicsEffect(nullptr);
+        }
+    }
+    // A chart is a graphics view, which an effect on the widget does not reach.
+    Roc->chart()->setOpacity(atenuar ? 0.35 : 1.0);
+    Anteriores->setVisible(atenuar);
 }
 
 void FormLote::CancelarLote()

@@ -65,6 +65,7 @@ public:
     QPushButton* Ayuda;
     QProgressBar* Progreso;    // pictures done of the set
     QLabel* Restante;          // "Tiempo restante: ..."
+    QLabel* Anteriores;        // "Resultados anteriores", while a new run goes on
     QLabel* Estado;            // pictures analysed and left out
     QListWidget* Omitidas;     // the pictures left out, with the tool's cause
     QTableWidget* Tabla;       // "Tabla lote"
@@ -85,6 +86,8 @@ private:
     void AlTerminar(const EjecucionAsincrona::Resultado& r);
     void AlCargarResultados();
     void Terminar();
+    // Dims the results on screen (a new run goes on), or shows them plainly again.
+    void Atenuar(bool atenuar);
     void CancelarLote();
     void Mostrar(const QList<FilaResumenLote>& resumen, const TablaLote& tabla);
     void DibujarRoc();

@@ -329,7 +329,10 @@ TEST(Lote, CancelledThenContinuedGivesTheCsvOfOneRunAndOtherChoicesStartAfresh)
         const qsizetype antes = Ordenes(b.carpeta).size();
         f->Analizar->click();
         ASSERT_TRUE(Esperar([&] { return Ordenes(b.carpeta).size() > antes; }));
+        EXPECT_TRUE(f->Anteriores->isVisibleTo(f)) << "the results on screen are the earlier run's";
         f->Cancelar->click();
+        EXPECT_FALSE(f->Anteriores->isVisibleTo(f));
+        EXPECT_EQ(f->Tabla->rowCount(), 4 * 2 * 2) << "and stay";
         ordenes = Ordenes(b.carpeta);
         EXPECT_FALSE(ordenes.last().contains("--continuar")) << ordenes.last().join(' ').toStdString();
         EXPECT_TRUE(ordenes.last().contains("--salida=" + f->CarpetaDatos() + "/lote.csv"));
