@@ -22,8 +22,9 @@ void GraficoRoc::Mostrar(const CurvaRoc& c, const QString& titulo)
     grafico->legend()->setAlignment(Qt::AlignBottom);
     auto* x = new QValueAxis;
     auto* y = new QValueAxis;
-    x->setTitleText(QStringLiteral("Falsas alarmas: marcas nunca insertadas detectadas (%)"));
-    y->setTitleText(QStringLiteral("Detección de la marca propia (%)"));
+    // The long names are in the window's help and table; the chart keeps its room for the curve.
+    x->setTitleText(QStringLiteral("Falsas alarmas (%)"));
+    y->setTitleText(QStringLiteral("Detección (%)"));
     for (QValueAxis* eje : {x, y}) {
         eje->setRange(0, 100);
         eje->setTickCount(6);
@@ -43,8 +44,11 @@ void GraficoRoc::Mostrar(const CurvaRoc& c, const QString& titulo)
     gris.setStyle(Qt::DotLine);
     azar->setPen(gris);
     anadir(azar);
+    // The dotted diagonal needs no entry of its own.
+    for (QLegendMarker* m : grafico->legend()->markers(azar))
+        m->setVisible(false);
     linea1_ = new QLineSeries;
-    linea1_->setName(QStringLiteral("1 % de falsas alarmas"));
+    linea1_->setName(QStringLiteral("1 % falsas alarmas"));
     linea1_->append({{1, 0}, {1, 100}});
     QPen roja(QColor(0xd5, 0x5e, 0x00));
     roja.setStyle(Qt::DashLine);
@@ -56,14 +60,13 @@ void GraficoRoc::Mostrar(const CurvaRoc& c, const QString& titulo)
     if (c.valida) {
         for (const QPointF& p : c.puntos)
             curva_->append(p * 100);
-        curva_->setName(QStringLiteral("ROC (AUC = %1)").arg(TextoDecimal(c.auc, 4)));
+        curva_->setName(QStringLiteral("AUC = %1").arg(TextoDecimal(c.auc, 4)));
         al1_->append(c.al1 * 100);
-        al1_->setName(QStringLiteral("Al 1 %: %1 % detectadas (z > %2)")
-                          .arg(TextoDecimal(c.al1.y() * 100, 1), TextoDecimal(c.umbral1, 2)));
+        al1_->setName(QStringLiteral("Al 1 %: %1 %").arg(TextoDecimal(c.al1.y() * 100, 1)));
         setAccessibleDescription(
-            QStringLiteral("Área bajo la curva %1; con a lo sumo un 1 % de falsas alarmas se detecta el %2 % "
-                           "de las marcas propias.")
-                .arg(TextoDecimal(c.auc, 4), TextoDecimal(c.al1.y() * 100, 1)));
+            QStringLiteral("Área bajo la curva %1; con a lo sumo un 1 % de falsas alarmas (z > %3) se detecta el "
+                           "%2 % de las marcas propias.")
+                .arg(TextoDecimal(c.auc, 4), TextoDecimal(c.al1.y() * 100, 1), TextoDecimal(c.umbral1, 2)));
     } else {
         curva_->setName(QStringLiteral("Sin curva: faltan marcas medidas"));
         setAccessibleDescription(titulo.isEmpty() ? QStringLiteral("Sin resultados todavía")

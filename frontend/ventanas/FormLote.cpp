@@ -223,11 +223,12 @@ void FormLote::CrearControles()
     Tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
     Tabla->setSelectionMode(QAbstractItemView::SingleSelection);
     Tabla->verticalHeader()->hide();
+    Tabla->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 8);
     Tabla->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     tituloTabla->setBuddy(Tabla);
     izquierda->addWidget(tituloTabla);
     izquierda->addWidget(Tabla, 1);
-    medio->addLayout(izquierda, 3);
+    medio->addLayout(izquierda, 5);
 
     auto* derecha = new QVBoxLayout;
     auto* filaAtaque = new QHBoxLayout;
@@ -243,7 +244,7 @@ void FormLote::CrearControles()
     Roc = new GraficoRoc(this);
     Roc->setAccessibleName(QStringLiteral("Gráfico ROC"));
     derecha->addWidget(Roc, 1);
-    medio->addLayout(derecha, 2);
+    medio->addLayout(derecha, 4);
     raiz->addLayout(medio, 1);
 
     connect(CargarCarpeta, &QPushButton::clicked, this, ConEspera(this, [this] { ElegirConDialogo(); }));
