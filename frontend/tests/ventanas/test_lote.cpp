@@ -153,7 +153,7 @@ std::pair<double, double> LeerCurva(GraficoRoc* roc)
     return {area / 1e4, al1 / 100};
 }
 
-TEST(Lote, ARunFillsTheTableWithTheSummaryAndTheRocAgreesWithIt)
+TEST(VentanaLote, ARunFillsTheTableWithTheSummaryAndTheRocAgreesWithIt)
 {
     REQUIERE_ANALIZA();
     Banco b;
@@ -244,7 +244,7 @@ TEST(Lote, ARunFillsTheTableWithTheSummaryAndTheRocAgreesWithIt)
 }
 
 // The ROC curve from z values with ties and infinities, against the summary's rules.
-TEST(Lote, TheRocCurveCountsTiesHalfAndReadsThe1PercentThresholdFromTheNulls)
+TEST(VentanaLote, TheRocCurveCountsTiesHalfAndReadsThe1PercentThresholdFromTheNulls)
 {
     const double inf = std::numeric_limits<double>::infinity();
     ZLote z;
@@ -262,7 +262,7 @@ TEST(Lote, TheRocCurveCountsTiesHalfAndReadsThe1PercentThresholdFromTheNulls)
     EXPECT_FALSE(CalcularRoc({{1, 2}, {}}).valida);
 }
 
-TEST(Lote, CancelledThenContinuedGivesTheCsvOfOneRunAndOtherChoicesStartAfresh)
+TEST(VentanaLote, CancelledThenContinuedGivesTheCsvOfOneRunAndOtherChoicesStartAfresh)
 {
     REQUIERE_ANALIZA();
     // One worker, so that the run lasts long enough to be cancelled halfway.
@@ -340,7 +340,7 @@ TEST(Lote, CancelledThenContinuedGivesTheCsvOfOneRunAndOtherChoicesStartAfresh)
     }
 }
 
-TEST(Lote, ADamagedPictureIsListedAndTheRestShown)
+TEST(VentanaLote, ADamagedPictureIsListedAndTheRestShown)
 {
     REQUIERE_ANALIZA();
     Banco b;
@@ -359,7 +359,7 @@ TEST(Lote, ADamagedPictureIsListedAndTheRestShown)
     EXPECT_EQ(f->Tabla->item(0, 4)->text(), "3");
 }
 
-TEST(Lote, FoldersWithoutPicturesAndRefusalsSaySoInWords)
+TEST(VentanaLote, FoldersWithoutPicturesAndRefusalsSaySoInWords)
 {
     REQUIERE_ANALIZA();
     Banco b;
@@ -400,7 +400,7 @@ TEST(Lote, FoldersWithoutPicturesAndRefusalsSaySoInWords)
     EXPECT_EQ(Ordenes(b.carpeta).size(), 1);
 }
 
-TEST(Lote, EveryControlHasANameAndTheKeyboardReachesIt)
+TEST(VentanaLote, EveryControlHasANameAndTheKeyboardReachesIt)
 {
     Banco b;
     b.Menu(b.mdi->mnuItemAnalizarCarpeta);
