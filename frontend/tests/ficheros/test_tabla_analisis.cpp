@@ -251,7 +251,7 @@ TEST(ResultadosAnalisis, PicturesShrinkIntoTheBoxByTheMeanOfTheirPixels)
         for (int x = 0; x < 7; ++x)
             fuente.setPixel(x, y, qRgb(x * 30 + y, 200 - x * 20 - y * 7, (x * y * 17) % 256));
     const FicherosAnalisis f{carpeta.filePath("t.csv"), carpeta.filePath("d.bmp"), carpeta.filePath("m.bmp"),
-                             carpeta.filePath("o.png")};
+                             carpeta.filePath("o.png"), QString()};
     const auto escribir = [](const QString& ruta, const QByteArray& bytes) {
         QFile fichero(ruta);
         ASSERT_TRUE(fichero.open(QIODevice::WriteOnly));
