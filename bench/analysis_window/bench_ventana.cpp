@@ -151,6 +151,20 @@ int main(int argc, char* argv[])
                 Mediana(cargas), *std::max_element(cargas.begin(), cargas.end()), veces, Mediana(lecturas),
                 Mediana(pintados));
 
+    // Of the reading, that of the block states (bloques.txt, one line per copy).
+    QList<double> bloques;
+    for (int i = 0; i < veces; ++i) {
+        QElapsedTimer reloj;
+        reloj.start();
+        QFile fichero(ficheros.bloques);
+        fichero.open(QIODevice::ReadOnly);
+        QString error;
+        if (!LeerBloquesAnalisis(fichero.readAll(), &error))
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        bloques << reloj.nsecsElapsed() / 1e6;
+    }
+    std::printf("  de la lectura, la de los estados de los bloques %.0f ms (mediana)\n", Mediana(bloques));
+
     // pestanas: each chart's tab brought to the front and painted, and the
     // strength chart's attack changed.
     QList<double> pestanas, ataques;

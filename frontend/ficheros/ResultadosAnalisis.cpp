@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
+#include <array>
 #include <vector>
 
 namespace {
@@ -86,9 +87,18 @@ std::optional<BloquesAnalisis> LeerBloquesAnalisis(QByteArray texto, QString* er
         const QByteArrayView estados = QByteArrayView(texto).sliced(campo, fin - campo);
         if (estados.size() != bloques)
             return fallo(n, QStringLiteral("%1 estados de bloque en lugar de %2").arg(estados.size()).arg(bloques));
+        // Some 250,000 blocks a line at 4096 x 4096: one look-up each.
+        static const auto validos = [] {
+            std::array<bool, 256> v{};
+            for (const unsigned char e : {'d', 'n', 'i', 'x'})
+                v[e] = true;
+            return v;
+        }();
+        bool bien = true;
         for (const char e : estados)
-            if (e != 'd' && e != 'n' && e != 'i' && e != 'x')
-                return fallo(n, QStringLiteral("un estado de bloque que no es d, n, i ni x"));
+            bien &= validos[static_cast<unsigned char>(e)];
+        if (!bien)
+            return fallo(n, QStringLiteral("un estado de bloque que no es d, n, i ni x"));
         b.copias << copia;
     }
     b.texto = std::move(texto);
