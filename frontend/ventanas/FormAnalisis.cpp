@@ -390,7 +390,7 @@ void FormAnalisis::CrearControles()
             CopiaMapa->setToolTip(QStringLiteral("El par, o la copia atacada o editada (sin registrar o registrada) "
                                                  "cuya detección muestra el mapa"));
             CopiaMapa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            CopiaMapa->setMinimumContentsLength(18);
+            CopiaMapa->setMinimumContentsLength(10);
             auto* tituloCopia = Etiqueta(QStringLiteral("Copia del &mapa:"), this);
             tituloCopia->setBuddy(CopiaMapa);
             filaCopia->addWidget(tituloCopia);
