@@ -182,6 +182,9 @@ Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const Opcione
         }
         for (size_t x = 0; x < g.PW; x += 8, ++k) {
             if (usados != nullptr && (*usados)[k] == 0) {
+                if (estados != nullptr) {
+                    (*estados)[k] = EstadoBloque::NoCubierto;
+                }
                 continue;
             }
             ++bloques;

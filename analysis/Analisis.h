@@ -88,13 +88,14 @@ struct Medidas {
     const std::optional<Deteccion>& De(Transformada t) const { return t == Transformada::Inversa ? inversa : directa; }
 };
 
-// What the inverse-transform detection decided for each block of the pair.
-enum class EstadoBloque : uint8_t { NoDetectado, Detectado, NuncaDetectable };
+// What the inverse-transform detection decided for each block of a copy; a
+// registered copy leaves out (NoCubierto) the blocks it does not cover whole.
+enum class EstadoBloque : uint8_t { NoDetectado, Detectado, NuncaDetectable, NoCubierto };
 
 // Analyses `copia`, the 24-bit rows (bottom-up) of an image of the original's
 // size. When `usados` is given (one flag per block, in block order), only the
 // blocks flagged count: the others are left out of D, of R and of the null.
 // When `estados` is given, it receives the state of every block under the
-// inverse transform. A detection over no block at all is left out.
+// inverse transform (NoCubierto for those left out). A detection over no block at all is left out.
 Medidas AnalizarCopia(const Referencia& ref, const uint8_t* copia, const OpcionesAnalisis& opciones,
                       std::vector<EstadoBloque>* estados = nullptr, const std::vector<uint8_t>* usados = nullptr);

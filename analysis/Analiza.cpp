@@ -3,6 +3,7 @@
 #include "Analisis.h"
 #include "Argumentos.h"
 #include "Ataques.h"
+#include "Bloques.h"
 #include "DibImagen.h"
 #include "Dibujos.h"
 #include "Entradas.h"
@@ -48,6 +49,9 @@ struct Tarea {
     std::string error;  // the cause, when the attack could not be made
     bool omitida = false;  // the copy cannot be coded within its budget: no row
     bool entera = false;   // JPEG 2000: the whole lossless stream, smaller than its budget
+    // --bloques: the block states as it is and registered, until their lines are written.
+    EstadosEmpaquetados estados[2];
+    bool medida = false;  // its states are in (or those of the copy it repeats)
 };
 
 // The progress of the whole run, over every strength.
@@ -75,9 +79,10 @@ public:
         : a_(a), ref_(ref), registro_(registro), marcada_(&marcada), pixelesMarcada_(std::move(pixelesMarcada)),
           alfa_(std::move(alfa)), progreso_(progreso), err_(err), tareas_(1 + a.ataques.size())
     {
-        opciones_ = {a.inversa, a.directa, a.azar};
+        // The map and the block states are of the inverse transform.
+        opciones_ = {a.inversa || !a.bloques.empty(), a.directa, a.azar};
         opcionesPar_ = opciones_;
-        opcionesPar_.inversa = a.inversa || !a.mapa.empty();
+        opcionesPar_.inversa = opciones_.inversa || !a.mapa.empty();
         tareas_[0].bytes = bytesMarcada;
         for (size_t i = 0; i < a.ataques.size(); ++i) {
             tareas_[i + 1].ataque = a.ataques[i];
@@ -131,7 +136,11 @@ public:
         Proteger(0, [this] {
             Tarea& par = tareas_[0];
             par.medidas = AnalizarCopia(ref_, pixelesMarcada_.data(), opcionesPar_, &estados_);
+            if (bloques_ != nullptr) {
+                par.estados[0] = Empaquetar(estados_);
+            }
             Registrar(par, FilasComoMat(pixelesMarcada_.data()), true);
+            Medida(0);
             Hecha(0);
         });
         std::vector<size_t> cola;
@@ -160,7 +169,7 @@ public:
                     Filas24 filas(static_cast<size_t>(PasoFila(ref_.g.W)) * static_cast<size_t>(ref_.g.H));
                     cv::Mat abajo = FilasComoMat(filas.data());
                     cv::flip(copia, abajo, 0);
-                    tarea.medidas = AnalizarCopia(ref_, filas.data(), opciones_);
+                    tarea.medidas = Analizar(tarea, filas.data());
                 }
                 Registrar(tarea, copia, false);
                 copia = cv::Mat();
@@ -169,6 +178,7 @@ public:
                     marcadaArriba_ = cv::Mat();
                 }
                 analizando.unlock();
+                Medida(i);
                 Hecha(i);
                 return;
             }
@@ -193,16 +203,23 @@ public:
             }
             decodificando.unlock();
             if (copia.error.empty()) {
-                tarea.medidas = AnalizarCopia(ref_, copia.pixeles.data(), opciones_);
+                tarea.medidas = Analizar(tarea, copia.pixeles.data());
                 Registrar(tarea, FilasComoMat(copia.pixeles.data()), true);
             } else {
                 tarea.error = copia.error;
             }
             copia = {};
             analizando.unlock();
+            const bool medida = tarea.error.empty();
+            if (medida) {
+                Medida(i);
+            }
             Hecha(i);
             for (size_t j = i + 1; j < tareas_.size(); ++j) {
                 if (tareas_[j].copiaDe == static_cast<int>(i)) {
+                    if (medida) {
+                        Medida(j);
+                    }
                     Hecha(j);
                 }
             }
@@ -247,6 +264,10 @@ public:
     // The copies on this thread only: a set's run shares the cores among its pictures.
     void UnHilo() { dosHilos_ = false; }
 
+    // --bloques: each copy's two lines go into `fichero` as soon as every
+    // copy before it in the table's order has had its own.
+    void EscribirBloques(std::FILE* fichero) { bloques_ = fichero; }
+
 private:
     bool EsJp2(size_t i) const { return tareas_[i].ataque.tipo == TipoAtaque::Jp2; }
 
@@ -265,10 +286,62 @@ private:
         tarea.transformacion = t.Texto();
         if (t.ninguna && tarea.comparable) {
             tarea.registrada = tarea.medidas;
+            tarea.estados[1] = tarea.estados[0];
             return;
         }
         CopiaRegistrada r = registro_.Aplicar(copia, deAbajoArriba, t);
-        tarea.registrada = AnalizarCopia(ref_, r.pixeles.data(), opciones_, nullptr, &r.usados);
+        std::vector<EstadoBloque> estados;
+        tarea.registrada =
+            AnalizarCopia(ref_, r.pixeles.data(), opciones_, bloques_ != nullptr ? &estados : nullptr, &r.usados);
+        if (bloques_ != nullptr) {
+            tarea.estados[1] = Empaquetar(estados);
+        }
+    }
+
+    // A copy of the original's size as it is, its states kept for --bloques.
+    Medidas Analizar(Tarea& tarea, const uint8_t* copia)
+    {
+        if (bloques_ == nullptr) {
+            return AnalizarCopia(ref_, copia, opciones_);
+        }
+        std::vector<EstadoBloque> estados;
+        Medidas m = AnalizarCopia(ref_, copia, opciones_, &estados);
+        tarea.estados[0] = Empaquetar(estados);
+        return m;
+    }
+
+    // Task i is measured: the lines of --bloques that are now in order are
+    // written, and their states freed (but those of a copy that a later task
+    // repeats).
+    void Medida(size_t i)
+    {
+        if (bloques_ == nullptr) {
+            return;
+        }
+        std::lock_guard<std::mutex> cierre(bloquesEscritos_);
+        tareas_[i].medida = true;
+        for (; siguienteBloques_ < tareas_.size(); ++siguienteBloques_) {
+            Tarea& tarea = tareas_[siguienteBloques_];
+            if (tarea.omitida) {
+                continue;
+            }
+            if (!tarea.medida) {
+                break;
+            }
+            const Tarea& fuente = tarea.copiaDe >= 0 ? tareas_[static_cast<size_t>(tarea.copiaDe)] : tarea;
+            for (int r = 0; r < 2; ++r) {
+                const std::string linea = LineaBloques(tarea.ataque, r == 1, alfa_, fuente.estados[r], ref_.g.R);
+                std::fwrite(linea.data(), 1, linea.size(), bloques_);
+            }
+            bool repetida = false;
+            for (size_t j = siguienteBloques_ + 1; j < tareas_.size(); ++j) {
+                repetida = repetida || tareas_[j].copiaDe == static_cast<int>(siguienteBloques_);
+            }
+            if (!repetida) {
+                tarea.estados[0] = {};
+                tarea.estados[1] = {};
+            }
+        }
     }
 
     // "MARCADA: ataque jp2 100", the attack in a message.
@@ -376,6 +449,9 @@ private:
     OpcionesAnalisis opcionesPar_;  // for the pair: the inverse transform too when the map is asked for
     std::vector<Tarea> tareas_;
     std::vector<EstadoBloque> estados_;  // of the pair's blocks, for the map
+    std::FILE* bloques_ = nullptr;       // --bloques, or none
+    std::mutex bloquesEscritos_;
+    size_t siguienteBloques_ = 0;        // the first task whose lines are still to be written
 
     std::mutex decodificando_;
     std::shared_mutex copias_;  // held, shared, by each copy analysed
@@ -502,14 +578,19 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
 {
     // --csv -: the CSV on standard output, and the summary on standard error.
     const bool csvEnSalida = a.csv == "-";
-    Salida csv{csvEnSalida ? "" : a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr};
-    std::string error = AbrirSalidas({&csv, &diferencia, &mapa});
+    Salida csv{csvEnSalida ? "" : a.csv, nullptr}, diferencia{a.diferencia, nullptr}, mapa{a.mapa, nullptr},
+        bloques{a.bloques, nullptr};
+    std::string error = AbrirSalidas({&csv, &diferencia, &mapa, &bloques});
     Referencia ref;
     if (error.empty()) {
         error = LeerOriginal(a, &ref);
     }
     if (!error.empty()) {
         return Fallar(err, error);
+    }
+    if (bloques.fichero) {
+        const std::string cabecera = CabeceraBloques(ref.g);
+        std::fwrite(cabecera.data(), 1, cabecera.size(), bloques.fichero->stream());
     }
     // The mark is read now for its checks, and again once the coding is done:
     // 11 MB at 2048 x 2048 that the JPEG 2000 codings need not share with.
@@ -557,6 +638,9 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
         }
         Reparto reparto(a, ref, registro, *marcada.imagen, std::move(pixeles), marcada.bytesFichero,
                         fuerzas[n].second, &progreso, err);
+        if (bloques.fichero) {
+            reparto.EscribirBloques(bloques.fichero->stream());
+        }
         bool seguir = reparto.Jpeg();
         marcada.imagen.reset();
         if (seguir && n == 0 && diferencia.fichero) {
@@ -597,7 +681,7 @@ int Analizar(const Argumentos& a, std::FILE* out, std::FILE* err)
     if (error.empty()) {
         error = EscribirFlujo(out, csvEnSalida ? TextoCsv(filas, c) : TextoResumen(filas, c), "salida estándar");
     }
-    for (Salida* s : {&csv, &diferencia, &mapa}) {
+    for (Salida* s : {&csv, &diferencia, &mapa, &bloques}) {
         if (error.empty() && s->fichero && !s->fichero->commit()) {
             error = s->ruta + ": no se puede escribir: " + Causa(errno);
         }

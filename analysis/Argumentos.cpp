@@ -78,6 +78,12 @@ const char kUsoAnaliza[] =
     "                      F.png)\n"
     "  --mapa F            los bloques detectados sobre ORIGINAL atenuada (F.bmp o\n"
     "                      F.png)\n"
+    "  --bloques F         el estado de cada bloque de cada copia en el fichero de\n"
+    "                      texto F (transformada inversa, como --mapa): una línea\n"
+    "                      por copia y registro, en el orden de --csv, con ataque,\n"
+    "                      parametro, registro, alfa y un carácter por bloque, fila\n"
+    "                      a fila: d detectado, n no detectado, i nunca detectable,\n"
+    "                      x no cubierto por la copia\n"
     "  --progreso          \"progreso K/N\" en la salida de error al acabar cada una de\n"
     "                      las N copias (la pareja y cada ataque y edición, por\n"
     "                      cada fuerza)\n"
@@ -226,7 +232,8 @@ bool AtaquesJp2(const std::string& lista, std::vector<Ataque>* ataques, std::str
 
 bool ConValor(std::string_view nombre)
 {
-    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa", "alfa", "lote",
+    for (const char* o : {"transformada", "umbral-z", "azar", "jpeg", "jp2", "csv", "diferencia", "mapa", "bloques", "alfa",
+                          "lote",
                           "salida", "resumen", "semilla-base", "nulas", "parte"}) {
         if (nombre == o) {
             return true;
@@ -399,7 +406,7 @@ Argumentos LeerArgumentos(int argc, char** argv)
                 a.error = "--" + nombre + ": falta el nombre del fichero";
                 return a;
             }
-            if (nombre != "csv") {
+            if (nombre != "csv" && nombre != "bloques") {
                 const FileType tipo = file_type_of(v.c_str());
                 if (tipo != FileType::bmp && tipo != FileType::png) {
                     a.error = "--" + nombre + ": \"" + v + "\" no acaba en .bmp ni en .png";
@@ -408,7 +415,10 @@ Argumentos LeerArgumentos(int argc, char** argv)
             }
             // Standard output, by its name or as a device the CSV could not be renamed over.
             const bool salidaEstandar = nombre == "csv" && (v == "-" || v == "/dev/stdout");
-            (nombre == "csv" ? a.csv : nombre == "diferencia" ? a.diferencia : a.mapa) = salidaEstandar ? "-" : v;
+            (nombre == "csv"          ? a.csv
+             : nombre == "diferencia" ? a.diferencia
+             : nombre == "bloques"    ? a.bloques
+                                      : a.mapa) = salidaEstandar ? "-" : v;
         }
     }
     if (a.ayuda) {
@@ -423,8 +433,9 @@ Argumentos LeerArgumentos(int argc, char** argv)
             a.error = std::string(a.unir ? "--unir" : "--lote") + " necesita --salida CSV";
             return a;
         }
-        if (!a.csv.empty() || !a.diferencia.empty() || !a.mapa.empty()) {
-            a.error = std::string(a.unir ? "--unir" : "--lote") + " no escribe --csv, --diferencia ni --mapa: la tabla va a --salida";
+        if (!a.csv.empty() || !a.diferencia.empty() || !a.mapa.empty() || !a.bloques.empty()) {
+            a.error = std::string(a.unir ? "--unir" : "--lote") +
+                      " no escribe --csv, --diferencia, --mapa ni --bloques: la tabla va a --salida";
             return a;
         }
         if (a.unir) {

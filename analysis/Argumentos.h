@@ -27,6 +27,7 @@ struct Argumentos {
     // The strengths of --alfa, each with its text as given; none: the marked file as given.
     std::vector<std::pair<double, std::string>> alfas;
     std::string csv, diferencia, mapa;  // "" when not asked for
+    std::string bloques;  // every copy's block states (Bloques.h), "" when not asked for
     bool progreso = false;
     bool ayuda = false;
     // A set of pictures (Lote.h): analiza --lote ENTRADA --salida CSV, or the

@@ -55,10 +55,11 @@ Imagen DibujoDiferencia(const Referencia& ref, const uint8_t* marcada, double* f
 Imagen DibujoMapa(const Referencia& ref, const std::vector<EstadoBloque>& estados)
 {
     // Colours told apart with any colour vision (Okabe and Ito's palette).
-    static constexpr int32_t kColores[3][3] = {
+    static constexpr int32_t kColores[4][3] = {
         {230, 159, 0},    // not detected: orange
         {0, 114, 178},    // detected: blue
         {128, 128, 128},  // never detectable: grey
+        {204, 121, 167},  // not covered (a registered copy's only): reddish purple
     };
     const size_t W = static_cast<size_t>(ref.g.W), H = static_cast<size_t>(ref.g.H);
     const size_t paso = static_cast<size_t>(PasoFila(ref.g.W));

@@ -78,7 +78,7 @@ std::string ChoqueDeFicheros(const Argumentos& a)
     const struct {
         const char* como;
         const std::string* ruta;
-    } pedidas[] = {{"--csv", &a.csv}, {"--diferencia", &a.diferencia}, {"--mapa", &a.mapa}};
+    } pedidas[] = {{"--csv", &a.csv}, {"--diferencia", &a.diferencia}, {"--mapa", &a.mapa}, {"--bloques", &a.bloques}};
     for (const auto& p : pedidas) {
         if (!p.ruta->empty() && *p.ruta != "-") {
             salidas.push_back({p.como, *p.ruta, {}});

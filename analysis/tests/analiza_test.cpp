@@ -100,7 +100,8 @@ TEST(LineaDeOrdenes, AyudaEnLaSalidaConCero)
     EXPECT_EQ(r.estado, 0);
     EXPECT_EQ(r.error, "");
     for (const char* opcion : {"--transformada inversa|directa|ambas", "--umbral-z", "--azar", "--jpeg", "--jp2",
-                               "--sin-ataques", "--csv", "--diferencia", "--mapa", "--progreso", "--help"}) {
+                               "--sin-ataques", "--csv", "--diferencia", "--mapa", "--bloques", "--progreso",
+                               "--help"}) {
         EXPECT_NE(r.salida.find(opcion), std::string::npos) << opcion;
     }
 }
@@ -506,6 +507,8 @@ TEST(Salidas, UnaSalidaQueEsUnaEntradaUOtraSalidaSeRechaza)
         {{"--mapa", "x.png", "--diferencia", "sub/../x.png"}, "--diferencia sub/../x.png", "--mapa x.png"},
         {{"--mapa", "colgado.bmp", "--diferencia", "nuevo.bmp"}, "--diferencia nuevo.bmp", "--mapa colgado.bmp"},
         {{"--csv", "d.bmp", "--diferencia", "./d.bmp"}, "--csv d.bmp", "--diferencia ./d.bmp"},
+        {{"--bloques", "m2.bmp"}, "--bloques m2.bmp", "MARCADA m2.bmp"},
+        {{"--csv", "b.txt", "--bloques", "./b.txt"}, "--csv b.txt", "--bloques ./b.txt"},
     };
     const auto antes = c.Nombres();
     const std::string marcada = Leer(c / "m2.bmp"), marca = Leer(c / "mtotal.txt"), original = Leer(c / "orig.bmp");
@@ -579,6 +582,100 @@ TEST(Salidas, UnaSalidaEstandarQueFallaSaleConUno)
                                             std::string(std::strerror(ENOSPC))}));
         EXPECT_EQ(Leer(c / "r.csv"), "anterior");
         EXPECT_EQ(c.Nombres(), antes);
+    }
+}
+
+// --bloques: per copy and registration, in the CSV's order, the states of its
+// blocks count what its row says (d its detectados, d + n + i its bloques, x
+// the rest), on a photo cropped, shifted, turned and rescaled, registered and
+// not; the pair's line is the map's picture.
+TEST(Bloques, CadaCopiaCuentaComoSuFilaYElParComoElMapa)
+{
+    Carpeta c;
+    const std::string foto = Foto("astronaut.bmp");
+    if (foto.empty()) {
+        GTEST_SKIP() << "corpus photo astronaut.bmp absent";
+    }
+    fs::copy_file(foto, c / "orig.bmp");
+    ASSERT_EQ(Ejecutar(c, kMarca, {"--semilla", "7", "orig.bmp"}).estado, 0);
+    std::vector<std::string> orden = {"orig.bmp", "out.bmp", "mtotal.txt", "--csv", "r.csv", "--mapa", "m.bmp",
+                                      "--bloques", "b.txt", "--jpeg", "50", "--jp2", "20"};
+    for (const char* f : {"ruido", "desenfoque", "mediana", "enfoque", "brillo", "contraste", "gamma", "filas"}) {
+        orden.push_back(std::string("--") + f + "=");
+    }
+    orden.insert(orden.end(), {"--desplazamiento", "3", "--recorte", "0.75", "--rotacion", "15", "--escala", "0.9",
+                               "--volteo", "h"});
+    const Ejecucion r = Ejecutar(c, kAnaliza, orden);
+    ASSERT_EQ(r.estado, 0) << r.error;
+
+    const std::vector<std::string> lineas = Lineas(Leer(c / "b.txt"));
+    ASSERT_GE(lineas.size(), 2u);
+    EXPECT_EQ(lineas[0], "bloques_por_fila=64,bloques_por_columna=64,transformada=inversa");
+    EXPECT_EQ(lineas[1], "ataque,parametro,registro,alfa,estados");
+    const size_t R = 64 * 64;
+    // The CSV's rows of the inverse transform, one per line.
+    std::vector<std::map<std::string, std::string>> filas;
+    for (const auto& f : LeerCsv(c / "r.csv", "").filas) {
+        if (f.at("transformada") == "inversa") {
+            filas.push_back(f);
+        }
+    }
+    ASSERT_EQ(filas.size(), 2u * 8);  // the pair and seven copies, as they are and registered
+    ASSERT_EQ(lineas.size(), 2 + filas.size());
+    std::map<std::string, std::map<char, size_t>> cuentas;
+    for (size_t i = 0; i < filas.size(); ++i) {
+        const auto& f = filas[i];
+        const std::string claves = f.at("ataque") + "," + f.at("parametro") + "," + f.at("registro") + "," + f.at("alfa") + ",";
+        SCOPED_TRACE(claves);
+        const std::string& linea = lineas[2 + i];
+        ASSERT_EQ(linea.rfind(claves, 0), 0u) << linea.substr(0, 60);
+        const std::string estados = linea.substr(claves.size());
+        ASSERT_EQ(estados.size(), R);
+        std::map<char, size_t> n;
+        for (const char e : estados) {
+            ++n[e];
+        }
+        EXPECT_EQ(n['d'] + n['n'] + n['i'] + n['x'], R) << "only d, n, i and x";
+        if (f.at("veredicto") == "no comparable") {
+            EXPECT_EQ(n['x'], R);
+        } else {
+            EXPECT_EQ(std::to_string(n['d']), f.at("detectados"));
+            EXPECT_EQ(std::to_string(n['d'] + n['n'] + n['i']), f.at("bloques"));
+        }
+        cuentas[f.at("ataque") + " " + f.at("registro")] = n;
+    }
+    // As it is, a copy of the original's size covers every block; registered,
+    // a crop, a rotation and a shift leave some out.
+    for (const char* a : {"ninguno", "jpeg", "jp2", "desplazamiento", "rotacion", "volteo"}) {
+        EXPECT_EQ(cuentas[std::string(a) + " sin_registro"]['x'], 0u) << a;
+    }
+    EXPECT_EQ(cuentas["recorte sin_registro"]['x'], R);
+    EXPECT_EQ(cuentas["escala sin_registro"]['x'], R);
+    for (const char* a : {"desplazamiento", "recorte", "rotacion"}) {
+        EXPECT_GT(cuentas[std::string(a) + " registrada"]['x'], 0u) << a;
+    }
+    EXPECT_EQ(cuentas["ninguno registrada"]['x'], 0u);
+    // Only a quarter of the crop's 0.75 x 0.75 of the picture falls outside.
+    EXPECT_NEAR(static_cast<double>(cuentas["recorte registrada"]['x']) / R, 1 - 0.75 * 0.75, 0.05);
+
+    // The pair's line, block by block, is the colour of the map.
+    const Bmp mapa(c / "m.bmp"), o(c / "orig.bmp");
+    ASSERT_NE(mapa.imagen, nullptr);
+    ASSERT_NE(o.imagen, nullptr);
+    const std::string par = lineas[2].substr(std::string("ninguno,,sin_registro,,").size());
+    const int paleta[3][3] = {{0, 114, 178}, {230, 159, 0}, {128, 128, 128}};
+    const char letras[3] = {'d', 'n', 'i'};
+    for (size_t k = 0; k < R; ++k) {
+        const int x = static_cast<int>(k % 64) * 8 + 3, y = static_cast<int>(k / 64) * 8 + 3;
+        char letra = '?';
+        for (int e = 0; e < 3; ++e) {
+            bool es = true;
+            for (int p = 0; p < 3; ++p) {
+                es = es && std::abs(2 * mapa(p, x, y) - o(p, x, y) - paleta[e][p]) <= 1;
+            }
+            letra = es ? letras[e] : letra;
+        }
+        ASSERT_EQ(par[k], letra) << "block " << k;
     }
 }
 

@@ -336,6 +336,8 @@ TEST(Lote, OrdenesMalEscritasSalenConDos)
         {"--lote", "set"},
         {"--lote", "set", "--salida", "t.csv", "a.bmp"},
         {"--lote", "set", "--salida", "t.csv", "--csv", "x.csv"},
+        {"--lote", "set", "--salida", "t.csv", "--bloques", "b.txt"},
+        {"--unir", "a.csv", "--salida", "t.csv", "--bloques", "b.txt"},
         {"--lote", "set", "--salida", "t.csv", "--parte", "0/2"},
         {"--lote", "set", "--salida", "t.csv", "--parte", "3/2"},
         {"--lote", "set", "--salida", "t.csv", "--parte", "2"},

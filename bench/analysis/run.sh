@@ -11,6 +11,9 @@
 #
 #   bench/analysis/run.sh            (after tools/build; RUNS=3 by default)
 #
+# ANALIZA=PROGRAMA measures another build of analiza (an older one, say);
+# OPCIONES="--bloques bloques.txt" adds options to its command line.
+#
 # Targets: analiza <= 0.5 x the peers' summed time; peak memory <= 2 x that of
 # one `opj_compress -r 20` on the same image. Needs hyperfine, /usr/bin/time and
 # ImageMagick (tools/setup.sh --extra), and opj_* (Debian's libopenjp2-tools).
@@ -20,7 +23,8 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD:-$top/build/cmake}
 work=${WORK:-/tmp/qve_bench_analysis}
 runs=${RUNS:-3}
-analiza=$build/analysis/analiza
+analiza=${ANALIZA:-$build/analysis/analiza}
+opciones=${OPCIONES:-}
 marca=$build/detector/marca
 jpegbin=$top/build/deps/libjpeg-turbo/bin
 [ -x "$jpegbin/cjpeg" ] || jpegbin=$(dirname "$(command -v cjpeg)")
@@ -73,7 +77,7 @@ PARES
 
 echo "load before: $(uptime)"
 hyperfine -N -w 1 -r "$runs" --export-json analisis.json \
-    "$analiza foto.bmp marcada.bmp marca.txt --csv analisis.csv" \
+    "$analiza foto.bmp marcada.bmp marca.txt --csv analisis.csv $opciones" \
     "sh pares.sh" 2>/dev/null
 echo "load after:  $(uptime)"
 
@@ -82,7 +86,8 @@ echo "load after:  $(uptime)"
 pico() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'; }
 pa=0
 for _ in 1 2 3; do
-    p=$(pico "$analiza" foto.bmp marcada.bmp marca.txt)
+    # shellcheck disable=SC2086 # the options are words
+    p=$(pico "$analiza" foto.bmp marcada.bmp marca.txt $opciones)
     [ "$p" -gt "$pa" ] && pa=$p
 done
 po=$(pico opj_compress -i marcada.bmp -o pico.jp2 -r 20)

@@ -2,8 +2,11 @@
 //   - carga: the results of a finished run (table, three pictures, charts)
 //     read, put on screen and painted, as the window does once analiza ends;
 //   - pestanas: each chart's tab brought to the front and painted, and the
-//     strength chart's attack changed (SOLO_CARGA=1 ends here; MOSTRAR=N
-//     shows the window with the chart tab N in front for ten seconds);
+//     strength chart's attack changed;
+//   - mapa: the block map's copy changed and the map painted (SOLO_CARGA=1
+//     ends here; MOSTRAR=N shows the window with the chart tab N in front
+//     for ten seconds, and COPIA=TEXTO the first copy of the map whose name
+//     holds TEXTO);
 //   - respuesta: the longest the event loop waits between two ticks of a
 //     10 ms timer during a whole run of analiza;
 //   - cancelar: from the click on "Cancelar" to the end of the tool's process.
@@ -11,9 +14,9 @@
 //   bench_ventana CARPETA_APLICACION ORIGINAL MARCADA MARCA RESULTADOS [VECES]
 //
 // CARPETA_APLICACION holds auxiliar/ with analiza and convertir; RESULTADOS
-// is a folder where analiza already wrote analisis.csv, diferencia.bmp and
-// mapa.bmp for the three files, and resumen.txt its standard output.
-// Targets: carga <= 1 s; pestanas <= 150 ms; cancelar <= 200 ms. bench/analysis_window/run.sh
+// is a folder where analiza already wrote analisis.csv, diferencia.bmp,
+// mapa.bmp and bloques.txt for the three files, and resumen.txt its standard
+// output. Targets: carga <= 1 s; pestanas and mapa <= 150 ms; cancelar <= 200 ms. bench/analysis_window/run.sh
 // prepares everything.
 #include "Arranque.h"
 #include "FormAnalisis.h"
@@ -123,7 +126,7 @@ int main(int argc, char* argv[])
     resumen.open(QIODevice::ReadOnly);
     const QByteArray salida = resumen.readAll();
     const FicherosAnalisis ficheros{resultados + "/analisis.csv", resultados + "/diferencia.bmp",
-                                    resultados + "/mapa.bmp", elegidos[0]};
+                                    resultados + "/mapa.bmp", elegidos[0], resultados + "/bloques.txt"};
     QList<double> cargas, lecturas, pintados;
     for (int i = 0; i < veces; ++i) {
         QElapsedTimer reloj;
@@ -147,6 +150,20 @@ int main(int argc, char* argv[])
                 "  de ella, mediana de la lectura %.0f ms y del pintado %.0f ms\n",
                 Mediana(cargas), *std::max_element(cargas.begin(), cargas.end()), veces, Mediana(lecturas),
                 Mediana(pintados));
+
+    // Of the reading, that of the block states (bloques.txt, one line per copy).
+    QList<double> bloques;
+    for (int i = 0; i < veces; ++i) {
+        QElapsedTimer reloj;
+        reloj.start();
+        QFile fichero(ficheros.bloques);
+        fichero.open(QIODevice::ReadOnly);
+        QString error;
+        if (!LeerBloquesAnalisis(fichero.readAll(), &error))
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+        bloques << reloj.nsecsElapsed() / 1e6;
+    }
+    std::printf("  de la lectura, la de los estados de los bloques %.0f ms (mediana)\n", Mediana(bloques));
 
     // pestanas: each chart's tab brought to the front and painted, and the
     // strength chart's attack changed.
@@ -172,12 +189,32 @@ int main(int argc, char* argv[])
     if (!ataques.isEmpty())
         std::printf("ataque del grafico de fuerza (cambio y pintado): mediana %.0f ms, maximo %.0f ms\n",
                     Mediana(ataques), *std::max_element(ataques.begin(), ataques.end()));
+    // mapa: every copy of the map's selector in turn, then the pair again.
+    QList<double> mapas;
+    for (int i = 1; i <= f->CopiaMapa->count(); ++i) {
+        QElapsedTimer reloj;
+        reloj.start();
+        f->CopiaMapa->setCurrentIndex(i % f->CopiaMapa->count());
+        f->Mapa->grab();
+        mapas << reloj.nsecsElapsed() / 1e6;
+    }
+    if (!mapas.isEmpty())
+        std::printf("copia del mapa (cambio y pintado): mediana %.1f ms, maximo %.1f ms en %lld cambios"
+                    " (objetivo <= 150 ms)\n",
+                    Mediana(mapas), *std::max_element(mapas.begin(), mapas.end()),
+                    static_cast<long long>(mapas.size()));
     // MOSTRAR=N: the window stays on screen for ten seconds with the tab N in
     // front, for a look or a screen shot (xvfb-run and import -window root).
     if (qEnvironmentVariableIsSet("MOSTRAR")) {
         principal.show();
         f->Graficos->setCurrentIndex(qEnvironmentVariableIntValue("MOSTRAR"));
         f->AtaqueFuerza->setCurrentIndex(std::max(0, f->AtaqueFuerza->findData(QStringLiteral("jpeg|50|sin_registro"))));
+        if (qEnvironmentVariableIsSet("COPIA"))
+            for (int i = 0; i < f->CopiaMapa->count(); ++i)
+                if (f->CopiaMapa->itemText(i).contains(qEnvironmentVariable("COPIA"))) {
+                    f->CopiaMapa->setCurrentIndex(i);
+                    break;
+                }
         QTimer::singleShot(10000, &app, &QCoreApplication::quit);
         app.exec();
         return 0;

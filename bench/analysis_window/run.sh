@@ -5,8 +5,8 @@
 #
 #   bench/analysis_window/run.sh          (after tools/build; RUNS=5 by default)
 #
-# Targets: results on screen <= 1 s after the tool ends; a chart's tab in front
-# within 150 ms; the tool gone <= 200 ms after "Cancelar". SOLO_CARGA=1 stops
+# Targets: results on screen <= 1 s after the tool ends; a chart's tab in front,
+# or another copy on the block map, within 150 ms; the tool gone <= 200 ms after "Cancelar". SOLO_CARGA=1 stops
 # after the results and the tabs (no whole run through the window). Needs ImageMagick (tools/setup.sh --extra). The original is
 # a JPEG, as the marking commands leave it; ORIGINAL=bmp takes the bitmap.
 # The machine's load is printed first: take figures on a quiet machine.
@@ -39,7 +39,8 @@ fi
 original=foto.jpg
 [ "${ORIGINAL:-jpg}" = bmp ] && original=foto.bmp
 "$build/analysis/analiza" --csv resultados/analisis.csv --diferencia resultados/diferencia.bmp \
-    --mapa resultados/mapa.bmp -- "$original" marcada.jpg marca.txt >resultados/resumen.txt
+    --mapa resultados/mapa.bmp --bloques resultados/bloques.txt -- "$original" marcada.jpg marca.txt \
+    >resultados/resumen.txt
 
 echo "load: $(uptime)"
 "$build/frontend/bench_ventana" "$work/app" "$work/$original" "$work/marcada.jpg" "$work/marca.txt" \

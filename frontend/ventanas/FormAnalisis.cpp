@@ -41,6 +41,7 @@ namespace {
 const QString kCsv = QStringLiteral("analisis.csv");
 const QString kDiferencia = QStringLiteral("diferencia.bmp");
 const QString kMapa = QStringLiteral("mapa.bmp");
+const QString kBloques = QStringLiteral("bloques.txt");
 const QString kOriginal = QStringLiteral("original.bmp");  // a JPEG 2000 original, for the eye
 
 // What analiza and convertir read, and the mark files.
@@ -63,8 +64,9 @@ QLabel* Etiqueta(const QString& texto, QWidget* padre)
     return l;
 }
 
-// The legend of the block map: its three colours, as analiza paints them
-// (blue, orange and grey, which colour-blind readers tell apart).
+// The legend of the block map: its colours, as analiza paints them (blue,
+// orange, grey and, for blocks a registered copy leaves out, reddish purple,
+// which colour-blind readers tell apart).
 QString LeyendaMapa()
 {
     const auto muestra = [](const char* color, const char* texto) {
@@ -73,7 +75,8 @@ QString LeyendaMapa()
             .arg(QLatin1String(color), QString::fromUtf8(texto));
     };
     return muestra("#0072b2", "detectado") + "&nbsp;&nbsp; " + muestra("#e69f00", "no detectado") +
-           "&nbsp;&nbsp; " + muestra("#808080", "nunca detectable");
+           "&nbsp;&nbsp; " + muestra("#808080", "nunca detectable") + "<br>" +
+           muestra("#cc79a7", "no cubierto por la copia");
 }
 
 // The size of a picture the analysis reads, from its header: BMP and JPEG by
@@ -379,16 +382,31 @@ void FormAnalisis::CrearControles()
         imagenes[i]->alPulsar = ConEspera(this, [this, i] { VerEntera(i); });
         columna->addWidget(titulos[i]);
         columna->addWidget(imagenes[i], 0, Qt::AlignHCenter);
-        if (i == 2)
+        if (i == 2) {
+            // Under the map, the copy whose detection it shows.
+            auto* filaCopia = new QHBoxLayout;
+            CopiaMapa = new QComboBox(this);
+            CopiaMapa->setAccessibleName(QStringLiteral("Copia del mapa"));
+            CopiaMapa->setToolTip(QStringLiteral("El par, o la copia atacada o editada (sin registrar o registrada) "
+                                                 "cuya detección muestra el mapa"));
+            CopiaMapa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            CopiaMapa->setMinimumContentsLength(10);
+            auto* tituloCopia = Etiqueta(QStringLiteral("Copia del &mapa:"), this);
+            tituloCopia->setBuddy(CopiaMapa);
+            filaCopia->addWidget(tituloCopia);
+            filaCopia->addWidget(CopiaMapa, 1);
+            columna->addLayout(filaCopia);
             columna->addWidget(leyenda);
-        else
-            columna->addSpacing(leyenda->sizeHint().height());
+            connect(CopiaMapa, &QComboBox::currentIndexChanged, this, [this] { DibujarMapa(); });
+            resultados_ << tituloCopia << CopiaMapa;
+        }
+        columna->addStretch(1);
         abajo->addLayout(columna);
     }
     raiz->addLayout(abajo);
     // What dims while a new run goes on.
-    resultados_ = {Original, Diferencia, Mapa, leyenda, PsnrColor->parentWidget(),
-                   VeredictoInversa->parentWidget(), VeredictoDirecta->parentWidget()};
+    resultados_ << Original << Diferencia << Mapa << leyenda << PsnrColor->parentWidget()
+                << VeredictoInversa->parentWidget() << VeredictoDirecta->parentWidget();
     for (QLabel* t : titulos)
         resultados_ << t;
 }
@@ -536,7 +554,7 @@ void FormAnalisis::Iniciar()
                                           {"-i", rutas_[0], "-o", carpeta + "/" + kOriginal}};
     // "--" ends the options: no file name is taken for one.
     QStringList argumentos = {"--csv", carpeta + "/" + kCsv, "--diferencia", carpeta + "/" + kDiferencia,
-                              "--mapa", carpeta + "/" + kMapa, "--progreso"};
+                              "--mapa", carpeta + "/" + kMapa, "--bloques", carpeta + "/" + kBloques, "--progreso"};
     argumentos << OpcionesAtaques();
     if (!alfas->isEmpty())
         argumentos << "--alfa=" + *alfas;
@@ -648,7 +666,8 @@ void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
     ejecucion->deleteLater();
     const QString carpeta = carpetaCargando_->path();
     const FicherosAnalisis ficheros{carpeta + "/" + kCsv, carpeta + "/" + kDiferencia, carpeta + "/" + kMapa,
-                                    EsJpeg2000(rutas_[0]) ? carpeta + "/" + kOriginal : rutas_[0]};
+                                    EsJpeg2000(rutas_[0]) ? carpeta + "/" + kOriginal : rutas_[0],
+                                    carpeta + "/" + kBloques};
     const QSize caja = TamanoImagenes();
     const QByteArray resumen = r.salida;
     Etapa(QStringLiteral("Leyendo los resultados..."));
@@ -764,6 +783,17 @@ void FormAnalisis::MostrarResultados(const ResultadosAnalisis& r)
             i.caja->setPixmap(QPixmap::fromImage(i.imagen));
         }
     }
+    mapaPar_ = r.mapa;
+    tamanoMapa_ = r.tamano;
+    bloques_ = r.bloques;
+    // Over a picture the original could not give, the copies' blocks go on mid grey.
+    fondoMapa_ = r.original;
+    if (fondoMapa_.size() != r.mapa.size()) {
+        fondoMapa_ = QImage(r.mapa.size(), QImage::Format_RGB32);
+        fondoMapa_.fill(qRgb(128, 128, 128));
+    }
+    LlenarCopiasMapa();
+    DibujarMapa();
     TituloDiferencia->setText(r.factor > 0 ? QStringLiteral("Diferencia (amplificada %1 veces)")
                                                  .arg(TextoNumero(r.factor, 2))
                                            : QStringLiteral("Diferencia (amplificada)"));
@@ -799,6 +829,43 @@ void FormAnalisis::LlenarAtaquesFuerza()
     if (i < 0)
         i = AtaqueFuerza->findData(QStringLiteral("jpeg|50|sin_registro"));
     AtaqueFuerza->setCurrentIndex(std::max(i, 0));
+}
+
+void FormAnalisis::LlenarCopiasMapa()
+{
+    const QString antes = CopiaMapa->currentData().toString();
+    const QSignalBlocker bloqueo(CopiaMapa);
+    CopiaMapa->clear();
+    CopiaMapa->addItem(QStringLiteral("El par (la marcada tal como está)"), QString());
+    if (bloques_) {
+        // Every line but the first, which is the pair's own map.
+        for (qsizetype i = 1; i < bloques_->copias.size(); ++i) {
+            const BloquesAnalisis::Copia& c = bloques_->copias[i];
+            FilaAnalisis f;
+            f.ataque = c.ataque;
+            f.parametro = c.parametro;
+            QString nombre = TextoAtaque(f);
+            if (!c.alfa.isEmpty())
+                nombre += QStringLiteral(", alfa %1").arg(QString(c.alfa).replace(u'.', u','));
+            nombre += c.registro == QLatin1String("registrada") ? QStringLiteral(", registrada")
+                                                                : QStringLiteral(", sin registrar");
+            CopiaMapa->addItem(nombre, QStringLiteral("%1|%2|%3|%4").arg(c.ataque, c.parametro, c.registro, c.alfa));
+            CopiaMapa->setItemData(CopiaMapa->count() - 1, static_cast<int>(i), Qt::UserRole + 1);
+        }
+    }
+    CopiaMapa->setCurrentIndex(std::max(0, CopiaMapa->findData(antes)));
+}
+
+void FormAnalisis::DibujarMapa()
+{
+    if (mapaPar_.isNull())
+        return;
+    const int linea = CopiaMapa->currentData(Qt::UserRole + 1).toInt();
+    if (!bloques_ || linea <= 0 || linea >= bloques_->copias.size()) {
+        Mapa->setPixmap(QPixmap::fromImage(mapaPar_));
+        return;
+    }
+    Mapa->setPixmap(QPixmap::fromImage(DibujarMapaCopia(fondoMapa_, tamanoMapa_, *bloques_, linea)));
 }
 
 void FormAnalisis::DibujarFuerza()
@@ -856,6 +923,15 @@ void FormAnalisis::VerEntera(int imagen)
                               carpetaMostrada_->filePath(kMapa)};
     const QString titulos[3] = {QStringLiteral("Original: ") + QFileInfo(rutas_[0]).fileName(),
                                 TituloDiferencia->text(), QStringLiteral("Mapa de bloques")};
+    // A copy's map at full size: its blocks over the original, as the pair's.
+    const int linea = CopiaMapa->currentData(Qt::UserRole + 1).toInt();
+    if (imagen == 2 && bloques_ && linea > 0 && linea < bloques_->copias.size()) {
+        const std::optional<ImagenLeida> original = LeerImagen(originalMostrado_, *estado_.entorno.mensajes);
+        if (original)
+            principal_.MostrarImagen(DibujarMapaCopia(original->vista, original->vista.size(), *bloques_, linea),
+                                     QStringLiteral("Mapa de bloques: ") + CopiaMapa->currentText());
+        return;
+    }
     const std::optional<ImagenLeida> entera = LeerImagen(rutas[imagen], *estado_.entorno.mensajes);
     if (entera)
         principal_.MostrarImagen(entera->vista, titulos[imagen]);

@@ -112,6 +112,7 @@ public:
     ImagenAnalisis* Mapa;
     QLabel* Anteriores;        // "Resultados anteriores", while a new run goes on
     QLabel* Leyenda;           // the block map's colours
+    QComboBox* CopiaMapa;      // "Copia del mapa": the pair, or the copy whose detection the map shows
     QCheckBox* VerPorcentaje;  // the charts in percentage rather than z
     QTabWidget* Graficos;
     GraficoRobustez* GraficoJpeg;
@@ -147,6 +148,10 @@ private:
     // Fills the attack selector of the strength chart from the table, keeping the choice.
     void LlenarAtaquesFuerza();
     void DibujarFuerza();
+    // Fills the map's copy selector from the block states, keeping the choice.
+    void LlenarCopiasMapa();
+    // The map of the copy chosen: the tool's own picture for the pair.
+    void DibujarMapa();
 
     QString rutas_[3];
     EjecucionAsincrona* ejecucion_ = nullptr;
@@ -158,6 +163,11 @@ private:
     std::unique_ptr<QTemporaryDir> carpetaMostrada_;
     QString originalMostrado_;
     QByteArray bytesCsv_;
+    // The map as the tool drew it (the pair), the original it is drawn over
+    // and its own size, and every copy's block states.
+    QImage mapaPar_, fondoMapa_;
+    QSize tamanoMapa_;
+    std::shared_ptr<const BloquesAnalisis> bloques_;
     TablaAnalisis tabla_;
     QDialog* panel_ = nullptr;
     double factor_ = 0;

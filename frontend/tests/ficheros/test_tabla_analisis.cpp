@@ -251,7 +251,7 @@ TEST(ResultadosAnalisis, PicturesShrinkIntoTheBoxByTheMeanOfTheirPixels)
         for (int x = 0; x < 7; ++x)
             fuente.setPixel(x, y, qRgb(x * 30 + y, 200 - x * 20 - y * 7, (x * y * 17) % 256));
     const FicherosAnalisis f{carpeta.filePath("t.csv"), carpeta.filePath("d.bmp"), carpeta.filePath("m.bmp"),
-                             carpeta.filePath("o.png")};
+                             carpeta.filePath("o.png"), QString()};
     const auto escribir = [](const QString& ruta, const QByteArray& bytes) {
         QFile fichero(ruta);
         ASSERT_TRUE(fichero.open(QIODevice::WriteOnly));
@@ -307,6 +307,47 @@ TEST(ResultadosAnalisis, PicturesShrinkIntoTheBoxByTheMeanOfTheirPixels)
     escribir(f.mapa, "BM no es un mapa");
     EXPECT_FALSE(LeerResultadosAnalisis(f, "", QSize(4, 10), &error).has_value());
     EXPECT_TRUE(error.contains(f.mapa)) << error.toStdString();
+}
+
+// The block states of analiza --bloques: each copy's keys and states as
+// written; a file that is not one, refused with the line that is wrong.
+TEST(ResultadosAnalisis, BlockStatesAreReadPerCopyAndABadFileNamesItsLine)
+{
+    const QByteArray bueno = "bloques_por_fila=3,bloques_por_columna=2,transformada=inversa\n"
+                             "ataque,parametro,registro,alfa,estados\n"
+                             "ninguno,,sin_registro,,ddnnid\n"
+                             "recorte,0.75,registrada,0.2,xxdnxx\n";
+    QString error;
+    const std::optional<BloquesAnalisis> b = LeerBloquesAnalisis(bueno, &error);
+    ASSERT_TRUE(b.has_value()) << error.toStdString();
+    EXPECT_EQ(b->porFila, 3);
+    EXPECT_EQ(b->porColumna, 2);
+    ASSERT_EQ(b->copias.size(), 2);
+    EXPECT_EQ(b->copias[1].ataque, "recorte");
+    EXPECT_EQ(b->copias[1].parametro, "0.75");
+    EXPECT_EQ(b->copias[1].registro, "registrada");
+    EXPECT_EQ(b->copias[1].alfa, "0.2");
+    EXPECT_EQ(b->Estados(0), "ddnnid");
+    EXPECT_EQ(b->Estados(1), "xxdnxx");
+
+    const struct {
+        QByteArray texto;
+        const char* linea;
+    } malos[] = {
+        {"ataque,parametro\n", "línea 1"},
+        {"bloques_por_fila=0,bloques_por_columna=2,transformada=inversa\nataque,parametro,registro,alfa,estados\n",
+         "línea 1"},
+        {"bloques_por_fila=3,bloques_por_columna=2,transformada=inversa\nataque,estados\n", "línea 2"},
+        {bueno + "jpeg,50,sin_registro,,ddnni\n", "línea 5"},
+        {bueno + "jpeg,50,sin_registro,,ddnniq\n", "línea 5"},
+        {bueno + "jpeg,50,ddnnid\n", "línea 5"},
+    };
+    for (const auto& m : malos) {
+        SCOPED_TRACE(m.texto.toStdString());
+        error.clear();
+        EXPECT_FALSE(LeerBloquesAnalisis(m.texto, &error).has_value());
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(m.linea))) << error.toStdString();
+    }
 }
 
 // Where a row is on screen, in the chart's coordinates.

@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QThread>
 #include <QXYSeries>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -929,6 +931,87 @@ TEST(Analisis, TheAttacksPanelAndTheStrengthsReachTheToolAndTheCharts)
     EXPECT_FALSE(f->Ocupada());
     ASSERT_EQ(b.mensajes.textos.size(), 1);
     EXPECT_TRUE(b.mensajes.textos[0].contains("\"0,1\"")) << Mensajes(b);
+}
+
+// "Copia del mapa": each copy chosen shows its own detection on the map, its
+// blocks counted by colour as its row of the table counts them (detected,
+// not detected, never detectable, and the blocks it does not cover in a
+// fourth colour); the pair gives back the tool's own map.
+TEST(Analisis, TheMapShowsTheDetectionOfTheCopyChosen)
+{
+    REQUIERE_ANALIZA();
+    Banco b;
+    const Marcado m = MarcarFoto(b.carpeta, 1);
+    const Oraculo o = AnalizarDirecto(b.carpeta, m);
+    FormAnalisis* f = AnalizarFoto(b, m);
+    const QImage par = f->Mapa->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fondo = f->Original->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(par.isNull());
+    ASSERT_EQ(par.size(), fondo.size());
+    EXPECT_EQ(f->CopiaMapa->accessibleName(), "Copia del mapa");
+    EXPECT_TRUE(f->Leyenda->text().contains("#cc79a7")) << "the fourth colour has its entry";
+    EXPECT_TRUE(f->Leyenda->text().contains("no cubierto"));
+
+    // The blocks of the 128 x 96 photo, and their colours as drawn (over the
+    // original at half strength: colour = 2 x shown - original).
+    const int porFila = 16, porColumna = 12, R = porFila * porColumna;
+    const double escala = par.width() / 128.0;
+    const QRgb colores[4] = {qRgb(0, 114, 178), qRgb(230, 159, 0), qRgb(128, 128, 128), qRgb(204, 121, 167)};
+    const auto contar = [&](const QImage& mapa) {
+        std::array<int, 4> n{};
+        for (int by = 0; by < porColumna; ++by)
+            for (int bx = 0; bx < porFila; ++bx) {
+                const QPoint p(static_cast<int>((8 * bx + 4) * escala), static_cast<int>((8 * by + 4) * escala));
+                const QRgb v = mapa.pixel(p), o = fondo.pixel(p);
+                int mejor = 0, distancia = INT_MAX;
+                for (int k = 0; k < 4; ++k) {
+                    const int dr = 2 * qRed(v) - qRed(o) - qRed(colores[k]);
+                    const int dg = 2 * qGreen(v) - qGreen(o) - qGreen(colores[k]);
+                    const int db = 2 * qBlue(v) - qBlue(o) - qBlue(colores[k]);
+                    const int d = dr * dr + dg * dg + db * db;
+                    if (d < distancia) {
+                        distancia = d;
+                        mejor = k;
+                    }
+                }
+                EXPECT_LT(distancia, 3 * 16) << bx << "," << by;
+                ++n[static_cast<size_t>(mejor)];
+            }
+        return n;
+    };
+    const qsizetype registro = o.Columna("registro"), alfa = o.Columna("alfa");
+    QList<QStringList> filas;
+    for (const QStringList& fila : o.todas)
+        if (fila[2] == "inversa")
+            filas << fila;
+    // The pair, then every copy as it is and registered (the pair's too).
+    ASSERT_EQ(f->CopiaMapa->count(), filas.size());
+    int cubiertasEnParte = 0;
+    for (qsizetype i = 1; i < filas.size(); ++i) {
+        const QStringList& fila = filas[i];
+        SCOPED_TRACE(fila.mid(0, 2).join(' ').toStdString() + " " + fila[registro].toStdString());
+        const int item = f->CopiaMapa->findData(QStringList{fila[0], fila[1], fila[registro], fila[alfa]}.join('|'));
+        ASSERT_GE(item, 1);
+        EXPECT_TRUE(f->CopiaMapa->itemText(item).endsWith(fila[registro] == "registrada" ? ", registrada"
+                                                                                         : ", sin registrar"));
+        f->CopiaMapa->setCurrentIndex(item);
+        const std::array<int, 4> n = contar(f->Mapa->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
+        if (fila[14] == "no comparable") {
+            EXPECT_EQ(n[3], R);
+            continue;
+        }
+        EXPECT_EQ(n[0], fila[8].toInt());
+        EXPECT_EQ(n[0] + n[1] + n[2], fila[9].toInt());
+        EXPECT_EQ(n[3], R - fila[9].toInt());
+        cubiertasEnParte += n[3] > 0 && n[3] < R ? 1 : 0;
+    }
+    EXPECT_GT(cubiertasEnParte, 0) << "registered crops and turns leave some blocks out";
+    // The pair: the tool's map, exactly.
+    f->CopiaMapa->setCurrentIndex(0);
+    EXPECT_EQ(f->Mapa->pixmap().toImage().convertToFormat(QImage::Format_RGB32), par);
+    const std::array<int, 4> n = contar(par);
+    EXPECT_EQ(n[0], filas[0][8].toInt());
+    EXPECT_EQ(n[3], 0);
 }
 
 } // namespace
