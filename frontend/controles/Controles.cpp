@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <cstring>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -651,4 +654,20 @@ void MostrarNumeros(CajaTexto* caja, const QString& texto, const QFont& fuente)
     // its text is set again.
     caja->setFont(f);
     caja->SetText(texto);
+}
+
+void AtenuarResultados(const QList<QWidget*>& controles, const QList<QChartView*>& graficos, bool atenuar)
+{
+    constexpr qreal kAtenuado = 0.35;
+    for (QWidget* w : controles) {
+        if (atenuar) {
+            auto* efecto = new QGraphicsOpacityEffect(w);
+            efecto->setOpacity(kAtenuado);
+            w->setGraphicsEffect(efecto);
+        } else {
+            w->setGraphicsEffect(nullptr);
+        }
+    }
+    for (QChartView* g : graficos)
+        g->chart()->setOpacity(atenuar ? kAtenuado : 1.0);
 }

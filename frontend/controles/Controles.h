@@ -13,6 +13,13 @@
 #include <optional>
 #include <vector>
 
+class QChartView;
+
+// Dims the results on screen (those of an earlier run, while a new one goes
+// on), or shows them plainly again. A chart is a graphics view, which an
+// effect on the widget does not reach: its chart is dimmed instead.
+void AtenuarResultados(const QList<QWidget*>& controles, const QList<QChartView*>& graficos, bool atenuar);
+
 // A picture as a box shows it: its top-left part that can be seen (all of it
 // unless the reader was given a limit), or all of it shrunk to fit, and the
 // size of the whole picture.

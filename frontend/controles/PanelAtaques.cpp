@@ -9,6 +9,29 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+std::optional<QString> ListaFuerzas(const QString& texto)
+{
+    QStringList r;
+    if (texto.trimmed().isEmpty())
+        return QString();
+    for (QString parte : texto.split(u',')) {
+        parte = parte.trimmed();
+        bool ok = false;
+        const double a = parte.toDouble(&ok);  // a point, whatever the locale
+        if (!ok || !(a > 0) || a > 1)
+            return std::nullopt;
+        r << parte;
+    }
+    return r.join(u',');
+}
+
+QString ErrorFuerzas(const QString& texto)
+{
+    return QStringLiteral("La fuerza \"%1\" no es una lista de números mayores que 0 y no mayores que 1 separados por "
+                          "comas (con punto decimal), como 0.05, 0.1, 0.2.")
+        .arg(texto);
+}
+
 QStringList OpcionesAtaques(const QString& grupo)
 {
     QStringList r;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -34,6 +35,13 @@ inline constexpr FamiliaAtaque kFamiliasAtaque[] = {
     {"volteo", "Volteo (h, v)", "h"},
     {"filas", "Filas quitadas", "1,5,17"},
 };
+
+// The strengths typed in a "Fuerza (Alfa)" field as analiza takes them
+// ("0.05,0.1"): numbers above 0 and up to 1 with a decimal point, whatever
+// the locale; "" for an empty field; nothing when the text is no such list.
+std::optional<QString> ListaFuerzas(const QString& texto);
+// Why the text is no list of strengths, for the window's message.
+QString ErrorFuerzas(const QString& texto);
 
 // The options for analiza of the families as remembered under `grupo`
 // ("--ruido=2,5,10"; an unchecked family "--ruido=", which leaves it out).

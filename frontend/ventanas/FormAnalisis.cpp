@@ -18,8 +18,6 @@
 #include "Veredictos.h"
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QGraphicsOpacityEffect>
 #include <QImageReader>
 #include <QtEndian>
 #include <climits>
@@ -33,7 +31,6 @@
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -444,24 +441,14 @@ void FormAnalisis::AlDescargar()
 
 void FormAnalisis::Detener()
 {
-    if (ejecucion_)
-        canceladas_ << ejecucion_;
-    ejecucion_ = nullptr;
     // Cancelled runs whose tools have not ended yet go too, and wait for them.
-    for (const QPointer<EjecucionAsincrona>& c : std::as_const(canceladas_))
-        delete c.data();
-    canceladas_.clear();
-    if (carga_) {
-        carga_->disconnect();
-        carga_->deleteLater();
-        carga_ = nullptr;
-    }
+    trabajo_.Detener();
     carpetaCargando_.reset();
 }
 
 bool FormAnalisis::Ocupada() const
 {
-    return ejecucion_ || carga_;
+    return trabajo_.Ocupado();
 }
 
 QSize FormAnalisis::TamanoImagenes() const
@@ -539,9 +526,7 @@ void FormAnalisis::Iniciar()
     const Entorno& e = estado_.entorno;
     const std::optional<QString> alfas = Alfas();
     if (!alfas) {
-        e.mensajes->MostrarError(QStringLiteral("La fuerza \"%1\" no es una lista de números mayores que 0 y no mayores "
-                                                "que 1 separados por comas (con punto decimal), como 0.05, 0.1, 0.2.")
-                                     .arg(Fuerza->text()));
+        e.mensajes->MostrarError(ErrorFuerzas(Fuerza->text()));
         return;
     }
     auto* ejecucion = new EjecucionAsincrona(RutaAuxiliar(e, "analisis-XXXXXX"), this);
@@ -567,7 +552,7 @@ void FormAnalisis::Iniciar()
 
     // The window waits, all but "Cancelar"; a tool that cannot even start
     // puts it back at once.
-    ejecucion_ = ejecucion;
+    trabajo_.ejecucion = ejecucion;
     progresoMaximo_ = Progreso->maximum();
     progresoValor_ = Progreso->value();
     progresoFormato_ = Progreso->format();
@@ -578,7 +563,7 @@ void FormAnalisis::Iniciar()
     Cancelar->setFocus(Qt::OtherFocusReason);
     if (!ejecucion->Iniciar(pasos)) {
         const QString causa = ejecucion->Error();
-        ejecucion_ = nullptr;
+        trabajo_.ejecucion = nullptr;
         delete ejecucion;
         Terminar();
         e.mensajes->MostrarError(
@@ -616,19 +601,7 @@ void FormAnalisis::Atenuar(bool atenuar)
 {
     // Only results there are dim: an empty window has nothing to call earlier.
     atenuar = atenuar && !bytesCsv_.isEmpty();
-    for (QWidget* w : std::as_const(resultados_)) {
-        if (atenuar) {
-            auto* efecto = new QGraphicsOpacityEffect(w);
-            efecto->setOpacity(0.35);
-            w->setGraphicsEffect(efecto);
-        } else {
-            w->setGraphicsEffect(nullptr);
-        }
-    }
-    // A chart is a graphics view, which an effect on the widget does not reach.
-    for (QChartView* g : {static_cast<QChartView*>(GraficoJpeg), static_cast<QChartView*>(GraficoJp2),
-                          static_cast<QChartView*>(GraficoEdicion), static_cast<QChartView*>(GraficoFuerzas)})
-        g->chart()->setOpacity(atenuar ? 0.35 : 1.0);
+    AtenuarResultados(resultados_, {GraficoJpeg, GraficoJp2, GraficoEdicion, GraficoFuerzas}, atenuar);
     if (atenuar) {
         // Centred under the two verdicts' figures, in the room their boxes
         // keep empty: it hides no caption, tab or figure.
@@ -647,8 +620,7 @@ void FormAnalisis::Atenuar(bool atenuar)
 
 void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
 {
-    EjecucionAsincrona* ejecucion = ejecucion_;
-    ejecucion_ = nullptr;
+    EjecucionAsincrona* ejecucion = std::exchange(trabajo_.ejecucion, nullptr);
     if (!r.correcto) {
         // Its tool has ended: the run's folder goes now, the run itself later
         // (this is its own call).
@@ -671,20 +643,19 @@ void FormAnalisis::AlTerminar(const EjecucionAsincrona::Resultado& r)
     const QSize caja = TamanoImagenes();
     const QByteArray resumen = r.salida;
     Etapa(QStringLiteral("Leyendo los resultados..."));
-    carga_ = new QFutureWatcher<Carga>(this);
-    connect(carga_, &QFutureWatcherBase::finished, this, [this, ficheros] { AlCargarResultados(ficheros.original); });
-    carga_->setFuture(QtConcurrent::run([ficheros, resumen, caja] {
-        Carga c;
-        c.first = LeerResultadosAnalisis(ficheros, resumen, caja, &c.second);
-        return c;
-    }));
+    trabajo_.Leer(
+        this,
+        [ficheros, resumen, caja] {
+            Carga c;
+            c.first = LeerResultadosAnalisis(ficheros, resumen, caja, &c.second);
+            return c;
+        },
+        [this, ficheros] { AlCargarResultados(ficheros.original); });
 }
 
 void FormAnalisis::AlCargarResultados(const QString& original)
 {
-    const Carga c = carga_->result();
-    carga_->deleteLater();
-    carga_ = nullptr;
+    const Carga c = trabajo_.TomarCarga();
     std::unique_ptr<QTemporaryDir> carpeta = std::move(carpetaCargando_);
     if (!c.first) {
         Terminar();
@@ -712,19 +683,9 @@ void FormAnalisis::Terminar()
 
 void FormAnalisis::CancelarAnalisis()
 {
-    if (ejecucion_) {
-        // The run ends its tool and goes, with its folder, once the tool has ended.
-        ejecucion_->Cancelar();
-        canceladas_.removeAll(nullptr);  // those whose tools have ended are gone
-        canceladas_ << ejecucion_;
-        ejecucion_ = nullptr;
-    }
-    if (carga_) {
-        carga_->disconnect();
-        carga_->deleteLater();
-        carga_ = nullptr;
-        carpetaCargando_.reset();
-    }
+    // The run ends its tool and goes, with its folder, once the tool has ended.
+    trabajo_.Cancelar();
+    carpetaCargando_.reset();
     Terminar();
     // The results on screen, if any, are those of the run before.
     Progreso->setRange(0, 1);
@@ -887,19 +848,7 @@ QStringList FormAnalisis::OpcionesAtaques() const
 
 std::optional<QString> FormAnalisis::Alfas() const
 {
-    QStringList r;
-    const QString texto = Fuerza->text().trimmed();
-    if (texto.isEmpty())
-        return QString();
-    for (QString parte : texto.split(u',')) {
-        parte = parte.trimmed();
-        bool ok = false;
-        const double a = parte.toDouble(&ok);  // a point, whatever the locale
-        if (!ok || !(a > 0) || a > 1)
-            return std::nullopt;
-        r << parte;
-    }
-    return r.join(u',');
+    return ListaFuerzas(Fuerza->text());
 }
 
 QDialog* FormAnalisis::PanelAtaques()

@@ -13,8 +13,8 @@
 #include "Formulario.h"
 #include "PanelAtaques.h"
 #include "ResultadosAnalisis.h"
+#include "TrabajoVentana.h"
 #include <QLabel>
-#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -29,7 +29,6 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTemporaryDir;
-template <typename T> class QFutureWatcher;
 
 // A picture of the results: scaled to fit, it shows the whole picture at
 // full size in the image window when clicked (or on Enter or the space bar).
@@ -154,10 +153,8 @@ private:
     void DibujarMapa();
 
     QString rutas_[3];
-    EjecucionAsincrona* ejecucion_ = nullptr;
-    QList<QPointer<EjecucionAsincrona>> canceladas_;  // cancelled, their tools ending
     using Carga = std::pair<std::optional<ResultadosAnalisis>, QString>;  // the results, or why not
-    QFutureWatcher<Carga>* carga_ = nullptr;
+    TrabajoVentana<Carga> trabajo_;
     std::unique_ptr<QTemporaryDir> carpetaCargando_;  // the run whose results are being read
     // What is on screen: the run's folder, the picture of the original, the table.
     std::unique_ptr<QTemporaryDir> carpetaMostrada_;

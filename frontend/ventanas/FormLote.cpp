@@ -1,5 +1,6 @@
 #include "FormLote.h"
 
+#include "Controles.h"
 #include "Espera.h"
 #include "GraficoRoc.h"
 #include "PanelAtaques.h"
@@ -12,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QStandardPaths>
 #include <QtCharts/QChart>
 #include <QTableWidget>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 namespace {
@@ -280,24 +278,12 @@ void FormLote::AlDescargar()
 
 void FormLote::Detener()
 {
-    if (ejecucion_)
-        canceladas_ << ejecucion_;
-    ejecucion_ = nullptr;
-    // Deleting a run ends its tool's group and waits for it.
-    for (const QPointer<EjecucionAsincrona>& c : std::as_const(canceladas_))
-        delete c.data();
-    canceladas_.clear();
-    if (carga_) {
-        carga_->disconnect();
-        carga_->waitForFinished();
-        carga_->deleteLater();
-        carga_ = nullptr;
-    }
+    trabajo_.Detener();
 }
 
 bool FormLote::Ocupada() const
 {
-    return ejecucion_ || carga_;
+    return trabajo_.Ocupado();
 }
 
 PanelAtaques* FormLote::Panel()
@@ -339,19 +325,11 @@ void FormLote::ActualizarBotones()
 
 std::optional<QString> FormLote::Alfas() const
 {
-    QStringList r;
-    const QString texto = Fuerza->text().trimmed();
-    if (texto.isEmpty())
+    // A set needs a strength: analiza's own default is not assumed here.
+    const std::optional<QString> r = ListaFuerzas(Fuerza->text());
+    if (r && r->isEmpty())
         return std::nullopt;
-    for (QString parte : texto.split(u',')) {
-        parte = parte.trimmed();
-        bool ok = false;
-        const double a = parte.toDouble(&ok);  // a point, whatever the locale
-        if (!ok || !(a > 0) || a > 1)
-            return std::nullopt;
-        r << parte;
-    }
-    return r.join(u',');
+    return r;
 }
 
 // A set of choices is the folder, the pictures in it as they are now (a
@@ -397,9 +375,7 @@ void FormLote::Iniciar()
     const Entorno& e = estado_.entorno;
     const std::optional<QString> alfas = Alfas();
     if (!alfas) {
-        e.mensajes->MostrarError(QStringLiteral("La fuerza \"%1\" no es una lista de números mayores que 0 y no mayores "
-                                                "que 1 separados por comas (con punto decimal), como 0.05, 0.1, 0.2.")
-                                     .arg(Fuerza->text()));
+        e.mensajes->MostrarError(ErrorFuerzas(Fuerza->text()));
         return;
     }
     const QFileInfo carpeta(carpeta_);
@@ -444,7 +420,7 @@ void FormLote::Iniciar()
     auto* ejecucion = new EjecucionAsincrona(RutaAuxiliar(e, "lote-XXXXXX"), this);
     ejecucion->alProgresar = [this](int k, int n) { AlProgresar(k, n); };
     ejecucion->alTerminar = [this](const EjecucionAsincrona::Resultado& r) { AlTerminar(r); };
-    ejecucion_ = ejecucion;
+    trabajo_.ejecucion = ejecucion;
     datosEnMarcha_ = datos;
     primera_ = -1;
     reloj_.start();
@@ -457,7 +433,7 @@ void FormLote::Iniciar()
     Cancelar->setFocus(Qt::OtherFocusReason);
     if (!ejecucion->Iniciar({{RutaInstalada(e, "analiza"), argumentos}})) {
         const QString causa = ejecucion->Error();
-        ejecucion_ = nullptr;
+        trabajo_.ejecucion = nullptr;
         delete ejecucion;
         Terminar();
         e.mensajes->MostrarError(
@@ -485,8 +461,7 @@ void FormLote::AlProgresar(int k, int n)
 
 void FormLote::AlTerminar(const EjecucionAsincrona::Resultado& r)
 {
-    EjecucionAsincrona* ejecucion = ejecucion_;
-    ejecucion_ = nullptr;
+    EjecucionAsincrona* ejecucion = std::exchange(trabajo_.ejecucion, nullptr);
     ejecucion->deleteLater();
     const QString datos = datosEnMarcha_;
     // Status 1 with a summary: pictures were left out, the rest analysed.
@@ -500,27 +475,26 @@ void FormLote::AlTerminar(const EjecucionAsincrona::Resultado& r)
         return;
     }
     Progreso->setFormat(QStringLiteral("Leyendo los resultados..."));
-    carga_ = new QFutureWatcher<Carga>(this);
-    connect(carga_, &QFutureWatcherBase::finished, this, [this] { AlCargarResultados(); });
-    carga_->setFuture(QtConcurrent::run([datos] {
-        Carga c;
-        QFile f(datos + "/" + kResumen);
-        if (!f.open(QIODevice::ReadOnly)) {
-            c.error = QStringLiteral("no se puede leer el resumen \"%1\": %2").arg(f.fileName(), f.errorString());
+    trabajo_.Leer(
+        this,
+        [datos] {
+            Carga c;
+            QFile f(datos + "/" + kResumen);
+            if (!f.open(QIODevice::ReadOnly)) {
+                c.error = QStringLiteral("no se puede leer el resumen \"%1\": %2").arg(f.fileName(), f.errorString());
+                return c;
+            }
+            c.resumen = LeerResumenLote(f.readAll(), &c.error);
+            if (c.resumen)
+                c.tabla = LeerTablaLote(datos + "/" + kCsv, &c.error);
             return c;
-        }
-        c.resumen = LeerResumenLote(f.readAll(), &c.error);
-        if (c.resumen)
-            c.tabla = LeerTablaLote(datos + "/" + kCsv, &c.error);
-        return c;
-    }));
+        },
+        [this] { AlCargarResultados(); });
 }
 
 void FormLote::AlCargarResultados()
 {
-    const Carga c = carga_->result();
-    carga_->deleteLater();
-    carga_ = nullptr;
+    const Carga c = trabajo_.TomarCarga();
     if (!c.resumen || !c.tabla) {
         Terminar();
         estado_.entorno.mensajes->MostrarError(QStringLiteral("El análisis de la carpeta ha fallado: %1.").arg(c.error));
@@ -545,35 +519,15 @@ void FormLote::Terminar()
 void FormLote::Atenuar(bool atenuar)
 {
     atenuar = atenuar && !resumen_.isEmpty();
-    for (QWidget* w : std::initializer_list<QWidget*>{Estado, Omitidas, Tabla}) {
-        if (atenuar) {
-            auto* efecto = new QGraphicsOpacityEffect(w);
-            efecto->setOpacity(0.35);
-            w->setGraphicsEffect(efecto);
-        } else {
-            w->setGraphicsEffect(nullptr);
-        }
-    }
-    // A chart is a graphics view, which an effect on the widget does not reach.
-    Roc->chart()->setOpacity(atenuar ? 0.35 : 1.0);
+    AtenuarResultados({Estado, Omitidas, Tabla}, {Roc}, atenuar);
     Anteriores->setVisible(atenuar);
 }
 
 void FormLote::CancelarLote()
 {
-    if (ejecucion_) {
-        // The run ends its tool and goes once the tool has ended; the CSV
-        // keeps the pictures done, for the next run with these choices.
-        ejecucion_->Cancelar();
-        canceladas_.removeAll(nullptr);
-        canceladas_ << ejecucion_;
-        ejecucion_ = nullptr;
-    }
-    if (carga_) {
-        carga_->disconnect();
-        carga_->deleteLater();
-        carga_ = nullptr;
-    }
+    // The run ends its tool and goes once the tool has ended; the CSV keeps
+    // the pictures done, for the next run with these choices.
+    trabajo_.Cancelar();
     Terminar();
     Progreso->setFormat(QStringLiteral("Cancelado: Analizar sigue donde se quedó (%v de %m)"));
     Restante->clear();

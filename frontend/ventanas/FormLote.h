@@ -12,8 +12,8 @@
 #include "EjecucionAsincrona.h"
 #include "Formulario.h"
 #include "ResultadosLote.h"
+#include "TrabajoVentana.h"
 #include <QElapsedTimer>
-#include <QPointer>
 #include <optional>
 
 class GraficoRoc;
@@ -26,7 +26,6 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-template <typename T> class QFutureWatcher;
 
 class FormLote : public Formulario {
 public:
@@ -95,9 +94,7 @@ private:
     void PodarDatos(const QString& conservar) const;
 
     QString carpeta_;
-    EjecucionAsincrona* ejecucion_ = nullptr;
-    QList<QPointer<EjecucionAsincrona>> canceladas_;
-    QFutureWatcher<Carga>* carga_ = nullptr;
+    TrabajoVentana<Carga> trabajo_;
     QString datosEnMarcha_;  // the keyed folder of the run under way
     PanelAtaques* panel_ = nullptr;
     QElapsedTimer reloj_;    // since the run started
