@@ -7,6 +7,9 @@
 #
 #   bench/analysis/lote.sh        (after tools/build)
 #   VELOCIDAD=20 bench/analysis/lote.sh   pictures per second over the first 20 only
+#   GRANDE=500 bench/analysis/lote.sh     the peak of a set of 500 too (the 100
+#                                          tiles again under other names; about
+#                                          40 minutes on two cores)
 #
 # Targets: two cores at least 1.8 times one; the peaks of 10 and 100 pictures
 # within 10 % of each other. Needs ImageMagick's convert and /usr/bin/time
@@ -38,6 +41,20 @@ conjunto() {
 conjunto 10
 conjunto 100
 conjunto "$velocidad"
+grande=${GRANDE:-0}
+if [ "$grande" -gt 0 ]; then
+    # Each tile again under a prefix of its own: another name, another mark.
+    rm -rf "set$grande"
+    mkdir "set$grande"
+    i=0
+    while [ "$i" -lt "$grande" ]; do
+        for f in $(ls teselas); do
+            [ "$i" -lt "$grande" ] || break
+            ln -s "../teselas/$f" "set$grande/r$((i / 100))-$f"
+            i=$((i + 1))
+        done
+    done
+fi
 
 echo "carga: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) procesadores"
 medir() {
@@ -64,6 +81,14 @@ else
     read -r t100 m100 <<FIN
 $(medir cien 0,1 set100)
 FIN
+fi
+if [ "$grande" -gt 0 ]; then
+    read -r tg mg <<FIN
+$(medir grande 0,1 "set$grande")
+FIN
+    awk -v n="$grande" -v t="$tg" -v m="$mg" -v m10="$m10" 'BEGIN {
+        printf "memoria máxima: %d imágenes %.1f MiB (%.1f s): %.1f %% más que 10\n", n, m / 1024, t, (m - m10) * 100 / m10
+    }'
 fi
 awk -v n="$velocidad" -v t1="$t1" -v t2="$t2" -v m10="$m10" -v m100="$m100" -v t100="$t100" 'BEGIN {
     printf "%d imágenes de 512 x 512, ataques por omisión\n", n
