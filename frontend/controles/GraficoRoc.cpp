@@ -68,9 +68,12 @@ void GraficoRoc::Mostrar(const CurvaRoc& c, const QString& titulo)
                            "%2 % de las marcas propias.")
                 .arg(TextoDecimal(c.auc, 4), TextoDecimal(c.al1.y() * 100, 1), TextoDecimal(c.umbral1, 2)));
     } else {
-        curva_->setName(QStringLiteral("Sin curva: faltan marcas medidas"));
-        setAccessibleDescription(titulo.isEmpty() ? QStringLiteral("Sin resultados todavía")
-                                                  : QStringLiteral("Sin curva: ninguna copia medida"));
+        // Before any run, or for a group with no copy measured: one plain
+        // entry says so, and the 1 % point has none.
+        const QString porque = titulo.isEmpty() ? QStringLiteral("Sin resultados todavía")
+                                                : QStringLiteral("Sin curva: ninguna copia medida");
+        curva_->setName(porque);
+        setAccessibleDescription(porque);
     }
     QPen azul(QColor(0x00, 0x72, 0xb2));
     azul.setWidth(3);
@@ -79,6 +82,9 @@ void GraficoRoc::Mostrar(const CurvaRoc& c, const QString& titulo)
     al1_->setColor(QColor(0xd5, 0x5e, 0x00));
     al1_->setMarkerSize(11);
     anadir(al1_);
+    if (!c.valida)
+        for (QLegendMarker* m : grafico->legend()->markers(al1_))
+            m->setVisible(false);
     QChart* anterior = chart();
     setChart(grafico);
     delete anterior;
