@@ -67,6 +67,12 @@ QString ConIntervalo(double f, double inf, double sup)
         .arg(Porcentaje(f), TextoDecimal(100 * inf, 1), TextoDecimal(100 * sup, 1));
 }
 
+// A strength as the tool writes it ("0.05"), with the window's decimal comma.
+QString ComaDecimal(QString numero)
+{
+    return numero.replace(u'.', u',');
+}
+
 QString Duracion(qint64 segundos)
 {
     if (segundos < 60)
@@ -83,7 +89,7 @@ QString TextoGrupo(const ClaveLote& c, bool conAlfa)
     f.parametro = c.parametro;
     QString t = TextoAtaque(f) + ", " + c.transformada + (c.registro == "registrada" ? ", registrada" : "");
     if (conAlfa)
-        t += QStringLiteral(", alfa ") + c.alfa;
+        t += QStringLiteral(", alfa ") + ComaDecimal(c.alfa);
     return t;
 }
 
@@ -559,7 +565,7 @@ void FormLote::Mostrar(const QList<FilaResumenLote>& resumen, const TablaLote& t
         FilaAnalisis a;
         a.ataque = f.clave.ataque;
         a.parametro = f.clave.parametro;
-        const QString celdas[] = {f.clave.alfa,
+        const QString celdas[] = {ComaDecimal(f.clave.alfa),
                                   TextoAtaque(a),
                                   f.clave.transformada,
                                   f.clave.registro == "registrada" ? QStringLiteral("registrada")

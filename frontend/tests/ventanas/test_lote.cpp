@@ -199,7 +199,7 @@ TEST(VentanaLote, ARunFillsTheTableWithTheSummaryAndTheRocAgreesWithIt)
         const FilaResumenLote& r = (*resumen)[i];
         SCOPED_TRACE(r.clave.Texto().toStdString());
         const auto celda = [f, i](int k) { return f->Tabla->item(i, k)->text(); };
-        EXPECT_EQ(celda(0), r.clave.alfa);
+        EXPECT_EQ(celda(0), QString(r.clave.alfa).replace(u'.', u','));
         EXPECT_EQ(celda(4), QString::number(r.imagenes));
         EXPECT_EQ(celda(4), "4");
         EXPECT_EQ(celda(7), "48") << "4 pictures x 12 nulls";
