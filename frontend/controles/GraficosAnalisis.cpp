@@ -92,6 +92,20 @@ void DibujarNuloYUmbral(QChart* grafico, double x0, double x1, QAbstractAxis* ej
     }
 }
 
+// The two axes of a chart in the small type the tab's room asks for, the
+// null band and the threshold line drawn between x0 and x1.
+void PonerEjes(QChart* grafico, QAbstractAxis* ejeX, QAbstractAxis* ejeY, double x0, double x1, QFont pequena)
+{
+    pequena.setPointSizeF(7.5);
+    for (QAbstractAxis* eje : {ejeX, ejeY}) {
+        eje->setTitleFont(pequena);
+        eje->setLabelsFont(pequena);
+    }
+    grafico->addAxis(ejeX, Qt::AlignBottom);
+    grafico->addAxis(ejeY, Qt::AlignLeft);
+    DibujarNuloYUmbral(grafico, x0, x1, ejeX, ejeY);
+}
+
 } // namespace
 
 QGraphicsRectItem* NuevaNota(QChartView* grafico, QGraphicsSimpleTextItem** texto)
@@ -319,15 +333,7 @@ void GraficoEdiciones::Mostrar(const TablaAnalisis& tabla)
     const auto [minimo, maximo] = RangoZ(valores);
     ejeY->setRange(minimo - (maximo - minimo) * 0.06, maximo);
     ejeY->applyNiceNumbers();
-    QFont pequena = font();
-    pequena.setPointSizeF(7.5);
-    for (QAbstractAxis* eje : {static_cast<QAbstractAxis*>(ejeX), static_cast<QAbstractAxis*>(ejeY)}) {
-        eje->setTitleFont(pequena);
-        eje->setLabelsFont(pequena);
-    }
-    grafico->addAxis(ejeX, Qt::AlignBottom);
-    grafico->addAxis(ejeY, Qt::AlignLeft);
-    DibujarNuloYUmbral(grafico, inicio, fin, ejeX, ejeY);
+    PonerEjes(grafico, ejeX, ejeY, inicio, fin, font());
 
     // Registered under the copy as it is: the square inside the hollow circle.
     noComparables_ = new QScatterSeries;
@@ -436,15 +442,7 @@ void GraficoFuerza::Mostrar(const TablaAnalisis& tabla, const QString& ataque, c
     const auto [minimo, maximo] = RangoZ(zs);
     ejeY->setRange(minimo, maximo);
     ejeY->applyNiceNumbers();
-    QFont pequena = font();
-    pequena.setPointSizeF(7.5);
-    for (QAbstractAxis* eje : {static_cast<QAbstractAxis*>(ejeX), static_cast<QAbstractAxis*>(ejeY)}) {
-        eje->setTitleFont(pequena);
-        eje->setLabelsFont(pequena);
-    }
-    grafico->addAxis(ejeX, Qt::AlignBottom);
-    grafico->addAxis(ejeY, Qt::AlignLeft);
-    DibujarNuloYUmbral(grafico, xMinimo, xMaximo, ejeX, ejeY);
+    PonerEjes(grafico, ejeX, ejeY, xMinimo, xMaximo, font());
 
     for (const QString& t : kTransformadas) {
         QList<Punto> p = puntos.value(t);
